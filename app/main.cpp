@@ -1,0 +1,38 @@
+#include "Clock.h"
+#include "Dialogs.h"
+#include "WindowSystem.h"
+#include "frmZELTAK.h"
+
+#include <QApplication>
+
+namespace {
+
+// Docking reads and moves other applications' windows, which only X11 allows. Under a
+// Wayland session with XWayland the program therefore runs as an X11 client, unless the user
+// chose a platform explicitly.
+void preferX11() {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        return;
+    }
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    preferX11();
+    QApplication app(argc, argv);
+    // The name the desktop shows; no display name, or Qt would append it to every caption.
+    QApplication::setApplicationName(QStringLiteral("ZELTAK"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    zeltak::SystemClock clock;
+    const std::unique_ptr<zeltak::WindowSystem> windowSystem = zeltak::createWindowSystem();
+    zeltak::QtDialogs dialogs;
+
+    frmZELTAK window(clock, *windowSystem, dialogs, [] { QCoreApplication::exit(0); });
+    window.Form_Load();
+    return QApplication::exec();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "LogView.h"
+
+#include <string>
+
+namespace zeltak {
+
+// The history log: one text, newest entry first, each entry a line ending in TAB CR LF. The
+// log window's text box mirrors it both ways, so after an edit or an Open the text may hold any
+// lines at all; the log never parses it.
+class HistoryLog {
+public:
+    static constexpr const char* EntryEnd = "\t\r\n";
+
+    explicit HistoryLog(LogView* view = nullptr) : m_view(view) {}
+    void setView(LogView* view) { m_view = view; }
+
+    const std::string& strLogSave() const { return m_strLogSave; }
+
+    // strLogSave := entry + TAB CR LF + strLogSave, then the text box gets the new text.
+    void Add_Entry(const std::string& entry);
+
+    // The text box := "", then strLogSave := "". Nothing is asked.
+    void Clear();
+
+    // The text box's change event: whatever it now holds is the history log.
+    void Mirror_Back(const std::string& text) { m_strLogSave = text; }
+
+    // The four kinds of entry, without their TAB CR LF.
+    static std::string Start_Entry(const std::string& stamp, const std::string& display);
+    static std::string Lap_Entry(const std::string& lap, const std::string& display);
+    static std::string Stop_Entry(const std::string& lap, const std::string& display);
+    static std::string Reset_Entry();
+
+private:
+    std::string m_strLogSave;
+    LogView* m_view = nullptr;
+};
+
+} // namespace zeltak

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "HistoryLog.h"
+#include "LogView.h"
+#include "LogViewOwner.h"
+
+#include <QMainWindow>
+
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+
+// The log window: the history log in an editable text box, with File > New, Open, Save, End.
+// Whatever the text box holds is the history log; the window keeps nothing of its own.
+class frmLogView : public QMainWindow, public zeltak::LogView {
+    Q_OBJECT
+
+public:
+    frmLogView(zeltak::HistoryLog& log, zeltak::LogViewOwner& owner, zeltak::Dialogs& dialogs,
+               QWidget* parent = nullptr);
+    ~frmLogView() override;
+
+    // zeltak::LogView: the program's own writes into txtLog.
+    void writeLog(const std::string& text) override;
+    void prependLog(const std::string& line, const std::string& whole) override;
+
+    QPlainTextEdit* txtLog = nullptr;
+    QMenu* mnuFile = nullptr;
+    QAction* mnuNew = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuEnd = nullptr;
+
+    void mnuFile_Click();
+    void mnuNew_Click();
+    void mnuOpen_Click();
+    void mnuSave_Click();
+    void mnuEnd_Click();
+
+signals:
+    // The window was closed (End or its close box) and is about to go; its text is discarded.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void txtLog_Change();
+
+    zeltak::HistoryLog& m_log;
+    zeltak::LogViewOwner& m_owner;
+    zeltak::Dialogs& m_dialogs;
+};

@@ -1,0 +1,306 @@
+#include "frmZELTAK.h"
+
+#include "DblClickLabel.h"
+#include "TimeFormat.h"
+#include "Toolkit.h"
+#include "Twips.h"
+#include "frmLogView.h"
+#include "mdlAPI.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace zeltak;
+
+namespace {
+
+// Client area and designed position, in twips.
+constexpr int ClientWidth = 4365;
+constexpr int ClientHeight = 285;
+constexpr int DesignLeft = 1920;
+constexpr int DesignTop = 1290;
+
+// The strip docks with its right edge this far left of the front window's right edge, and its
+// top this far below that window's top edge (twips).
+constexpr int DockRightInset = 950;
+constexpr int DockTopInset = 60;
+constexpr int TitleChars = 250;
+constexpr int CompareChars = 5;
+
+void placeTwips(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                        twipsToPixels(height));
+}
+
+QPushButton* makeButton(QWidget* parent, const char* caption, const QString& tooltip, int left,
+                        int width) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setToolTip(tooltip);
+    button->setFont(japaneseFont(9));
+    placeTwips(button, left, 0, width, 255);
+    return button;
+}
+
+// The first n characters of a title, padded with NULs as a fixed-size buffer would be.
+std::u32string firstCharacters(const QString& text, int n) {
+    std::u32string chars;
+    for (char32_t c : text.toUcs4()) {
+        if (static_cast<int>(chars.size()) == n) {
+            break;
+        }
+        chars.push_back(c);
+    }
+    chars.resize(n, U'\0');
+    return chars;
+}
+
+} // namespace
+
+frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
+                     std::function<void()> endProgram, QWidget* parent)
+    : QWidget(parent, frameFlags(FrameStyle::FixedDialog, true)), m_clock(clock),
+      m_windowSystem(windowSystem), m_dialogs(dialogs), m_endProgram(std::move(endProgram)),
+      m_log(this), m_stopwatch(*this, m_clock, m_log) {
+    setWindowTitle(QStringLiteral("ZELTAK"));
+    setFixedSize(twipsToPixels(ClientWidth), twipsToPixels(ClientHeight));
+    move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
+
+    Label1 = new DblClickLabel(QStringLiteral("99/99 99:99"), this);
+    Label1->setFont(japaneseFont(9));
+    placeTwips(Label1, 60, 60, 1005, 195);
+
+    txtTime = new QLineEdit(QStringLiteral("00:00:00"), this);
+    txtTime->setAlignment(Qt::AlignCenter);
+    txtTime->setFont(japaneseFont(9.75));
+    QPalette timePalette = txtTime->palette();
+    timePalette.setColor(QPalette::Text, Qt::black);
+    txtTime->setPalette(timePalette);
+    txtTime->setTextMargins(0, 0, 0, 0);
+    placeTwips(txtTime, 1110, 0, 1035, 285);
+
+    btnLog = makeButton(this, "L", QStringLiteral("履歴表示"), 2190, 255);
+    BtnLogCls = makeButton(this, "C", QStringLiteral("履歴クリア"), 2460, 255);
+    btnStart = makeButton(this, Stopwatch::StartCaption, QStringLiteral("START"), 2730, 435);
+    QPalette startPalette = btnStart->palette();
+    startPalette.setColor(QPalette::Button, QColor(255, 128, 128));
+    btnStart->setPalette(startPalette);
+    btnStop = makeButton(this, Stopwatch::StopCaption, QStringLiteral("STOP"), 3180, 435);
+    btnReset = makeButton(this, Stopwatch::LapCaption, QStringLiteral("RESET"), 3630, 435);
+    btnEnd = makeButton(this, "X", QStringLiteral("終了"), 4080, 255);
+
+    // Timer1 drives the running display: a coarse timer could slip a whole second.
+    Timer1 = new QTimer(this);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1000);
+    Timer3 = new QTimer(this);
+    Timer3->setTimerType(Qt::PreciseTimer);
+    Timer3->setInterval(1000);
+
+    connect(btnStart, &QPushButton::clicked, this, &frmZELTAK::btnStart_Click);
+    connect(btnStop, &QPushButton::clicked, this, &frmZELTAK::btnStop_Click);
+    connect(btnReset, &QPushButton::clicked, this, &frmZELTAK::btnReset_Click);
+    connect(btnLog, &QPushButton::clicked, this, &frmZELTAK::btnLog_Click);
+    connect(BtnLogCls, &QPushButton::clicked, this, &frmZELTAK::BtnLogCls_Click);
+    connect(btnEnd, &QPushButton::clicked, this, &frmZELTAK::btnEnd_Click);
+    connect(Label1, &DblClickLabel::doubleClicked, this, &frmZELTAK::Label1_DblClick);
+    connect(Timer1, &QTimer::timeout, this, &frmZELTAK::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &frmZELTAK::Timer2_Timer);
+    connect(Timer3, &QTimer::timeout, this, &frmZELTAK::Timer3_Timer);
+}
+
+frmZELTAK::~frmZELTAK() {
+    m_log.setView(nullptr);
+    delete m_logView.data();
+}
+
+WindowHandle frmZELTAK::hWnd() {
+    // Read afresh each time: the toolkit may recreate the native window.
+    return static_cast<WindowHandle>(winId());
+}
+
+void frmZELTAK::Form_Load() {
+    m_stopwatch.Initialise();
+    Label1->setText(QString::fromStdString(Format_Stamp(m_clock)));
+    m_blnTopMost = true;
+    show();
+    afterShow();
+    mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
+    m_stopwatch.Clear_Total();
+    writeLog(std::string());
+    m_blnActivated = false;
+    m_blnMove = true;
+    m_log.Mirror_Back(std::string());
+
+    Timer2->start();
+    Timer3->start();
+}
+
+void frmZELTAK::afterShow() {
+    // Qt marks a tool window keep-above but not skip-taskbar; the task bar would list it.
+    m_windowSystem.SetSkipTaskbar(hWnd());
+}
+
+void frmZELTAK::Form_Activate() {
+    if (!m_blnActivated) {
+        m_blnActivated = true;
+        mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
+    }
+}
+
+bool frmZELTAK::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        Form_Activate();
+    }
+    return QWidget::event(event);
+}
+
+void frmZELTAK::closeEvent(QCloseEvent* event) {
+    // Any attempt to close the strip ends the program, without a question.
+    event->accept();
+    End();
+}
+
+void frmZELTAK::End() {
+    if (m_ending) {
+        return;
+    }
+    m_ending = true;
+    Timer1->stop();
+    Timer2->stop();
+    Timer3->stop();
+    if (m_logView) {
+        m_logView->hide();
+    }
+    hide();
+    if (m_endProgram) {
+        m_endProgram();
+    }
+}
+
+frmLogView& frmZELTAK::logView() {
+    if (!m_logView) {
+        m_logView = new frmLogView(m_log, *this, m_dialogs);
+        connect(m_logView.data(), &frmLogView::unloaded, this, [this] {
+            frmLogView* gone = m_logView.data();
+            m_logView.clear();
+            if (gone) {
+                gone->deleteLater();
+            }
+        });
+    }
+    return *m_logView;
+}
+
+void frmZELTAK::writeLog(const std::string& text) { logView().writeLog(text); }
+
+void frmZELTAK::prependLog(const std::string& line, const std::string& whole) {
+    if (!m_logView) {
+        // A freshly loaded log window is empty: it takes the whole log.
+        logView().writeLog(whole);
+        return;
+    }
+    m_logView->prependLog(line, whole);
+}
+
+// --- controls ---
+
+void frmZELTAK::btnStart_Click() { m_stopwatch.Start(); }
+void frmZELTAK::btnStop_Click() { m_stopwatch.Stop(); }
+void frmZELTAK::btnReset_Click() { m_stopwatch.Lap_Or_Reset(); }
+void frmZELTAK::BtnLogCls_Click() { m_log.Clear(); }
+void frmZELTAK::btnEnd_Click() { End(); }
+void frmZELTAK::Label1_DblClick() { Change_Move(); }
+void frmZELTAK::Timer1_Timer() { m_stopwatch.Tick(); }
+
+void frmZELTAK::Timer3_Timer() { Label1->setText(QString::fromStdString(Format_Stamp(m_clock))); }
+
+void frmZELTAK::btnLog_Click() {
+    frmLogView& view = logView();
+    setWindowTop(&view, windowHeight(this) + windowTop(this));
+    setWindowLeft(&view, windowLeft(this));
+    view.writeLog(m_log.strLogSave());
+    view.show();
+}
+
+void frmZELTAK::Timer2_Timer() {
+    if (m_blnMove) {
+        return;
+    }
+    const WindowHandle h = m_windowSystem.GetForegroundWindow();
+    if (h == 0) {
+        return;
+    }
+    const std::optional<std::string> title = m_windowSystem.GetWindowText(h, TitleChars);
+    if (!title) {
+        return; // gone since the last call
+    }
+    // Our own windows, and any other whose title starts like our caption, are never docked to.
+    if (firstCharacters(QString::fromStdString(*title), CompareChars) ==
+        firstCharacters(windowTitle(), CompareChars)) {
+        return;
+    }
+    const std::optional<ScreenRect> rect = m_windowSystem.GetWindowRect(h);
+    if (!rect) {
+        return;
+    }
+    const long long right = static_cast<long long>(rect->right) * TwipsPerPixel - DockRightInset;
+    const double left = static_cast<double>(right) - windowWidth(this);
+    const long long top = static_cast<long long>(rect->top) * TwipsPerPixel + DockTopInset;
+    setWindowPosition(this, left, static_cast<double>(top));
+    mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
+}
+
+void frmZELTAK::Change_Move() {
+    if (m_blnMove) {
+        m_blnMove = false;
+        setFrameStyle(this, FrameStyle::None, true);
+    } else {
+        m_blnMove = true;
+        setFrameStyle(this, FrameStyle::FixedSingle, true);
+        if (windowTop(this) < 0) {
+            setWindowTop(this, 0);
+        }
+    }
+    update();
+    setWindowTitle(windowTitle());
+    afterShow();
+}
+
+// --- StopwatchView ---
+
+std::string frmZELTAK::displayText() const { return txtTime->text().toStdString(); }
+void frmZELTAK::setDisplayText(const std::string& text) {
+    txtTime->setText(QString::fromStdString(text));
+}
+std::string frmZELTAK::caption() const { return windowTitle().toStdString(); }
+void frmZELTAK::setCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+void frmZELTAK::setStartEnabled(bool enabled) { btnStart->setEnabled(enabled); }
+void frmZELTAK::setStopEnabled(bool enabled) { btnStop->setEnabled(enabled); }
+void frmZELTAK::setResetEnabled(bool enabled) { btnReset->setEnabled(enabled); }
+std::string frmZELTAK::resetCaption() const { return btnReset->text().toStdString(); }
+void frmZELTAK::setResetCaption(const std::string& text) {
+    btnReset->setText(QString::fromStdString(text));
+}
+void frmZELTAK::focusStart() { btnStart->setFocus(Qt::OtherFocusReason); }
+
+void frmZELTAK::setTimer1Interval(int milliseconds) {
+    m_timer1Interval = milliseconds;
+    if (milliseconds <= 0) {
+        Timer1->stop(); // an interval of 0 stops the timer
+        return;
+    }
+    Timer1->setInterval(milliseconds);
+}
+
+void frmZELTAK::setTimer1Enabled(bool enabled) {
+    if (enabled && m_timer1Interval > 0) {
+        Timer1->start();
+    } else {
+        Timer1->stop();
+    }
+}
+
+std::string frmZELTAK::shownStamp() const { return Label1->text().toStdString(); }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zeltak {
+
+// A top-level window of the window system: ours or another application's. 0 means none.
+using WindowHandle = std::uint64_t;
+
+// A window's outer rectangle (with the window manager's frame) in screen pixels; right and
+// bottom lie one past the last pixel, so right - left is the width.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+// The few window-system calls docking needs. Every call copes with a window that has gone
+// away meanwhile: it answers "none" (0, nullopt, false), never crashes and prints nothing.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // The window the user is working in, or 0.
+    virtual WindowHandle GetForegroundWindow() = 0;
+
+    // The window's title, cut to at most maxChars characters (not bytes), as UTF-8. nullopt
+    // when the window is gone; "" when it has no title.
+    virtual std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) = 0;
+
+    // The window's outer rectangle, or nullopt when it is gone or gives no usable geometry.
+    virtual std::optional<ScreenRect> GetWindowRect(WindowHandle window) = 0;
+
+    // Turns keep-above on or off, leaving position and size as they are. false when the
+    // window is gone.
+    virtual bool SetTopMost(WindowHandle window, bool above) = 0;
+
+    // Keeps the window out of task bars and pagers. false when the window is gone.
+    virtual bool SetSkipTaskbar(WindowHandle window) = 0;
+};
+
+// A window system that knows no windows: for the offscreen platform and sessions without X11.
+std::unique_ptr<WindowSystem> createNullWindowSystem();
+
+// The backend chosen at configure time (ZELTAK_WINDOW_SYSTEM). Call after QGuiApplication
+// exists; it falls back to the null backend when the session gives it nothing to talk to.
+std::unique_ptr<WindowSystem> createWindowSystem();
+
+} // namespace zeltak

@@ -1,0 +1,7 @@
+#include "WindowSystem.h"
+
+namespace zeltak {
+
+std::unique_ptr<WindowSystem> createWindowSystem() { return createNullWindowSystem(); }
+
+} // namespace zeltak

@@ -1,0 +1,41 @@
+# Sourced by run.sh and test.sh: installs the Debian packages that are missing, and nothing
+# when all are there (so a prepared machine needs no root).
+
+zeltak_missing_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    echo "${missing[@]}"
+}
+
+zeltak_ensure_packages() {
+    local missing
+    missing=$(zeltak_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    echo "Installing missing packages: $missing"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q
+    # shellcheck disable=SC2086
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
+}
+
+# What building and running the program needs.
+ZELTAK_BUILD_PACKAGES=(
+    g++ cmake make pkg-config
+    qt6-base-dev libgl-dev libxcb1-dev libxcb-ewmh-dev
+    fonts-ipafont-gothic
+)
+
+# What the test suite needs on top: GoogleTest, Google Benchmark, and an X server with a real
+# window manager and tools to drive it.
+ZELTAK_TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
+)

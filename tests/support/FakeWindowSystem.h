@@ -1,0 +1,59 @@
+#pragma once
+
+#include "WindowSystem.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace zeltak::test {
+
+// A window system of made-up windows. A handle missing from `windows` is a window that is gone.
+class FakeWindowSystem final : public WindowSystem {
+public:
+    struct Window {
+        std::string title;
+        std::optional<ScreenRect> rect;
+    };
+
+    WindowHandle GetForegroundWindow() override { return foreground; }
+
+    std::optional<std::string> GetWindowText(WindowHandle window, int) override {
+        auto it = windows.find(window);
+        if (it == windows.end()) {
+            return std::nullopt;
+        }
+        return it->second.title;
+    }
+
+    std::optional<ScreenRect> GetWindowRect(WindowHandle window) override {
+        auto it = windows.find(window);
+        if (it == windows.end()) {
+            return std::nullopt;
+        }
+        return it->second.rect;
+    }
+
+    bool SetTopMost(WindowHandle window, bool above) override {
+        ++topMostCalls;
+        if (above) {
+            topMost.insert(window);
+        } else {
+            topMost.erase(window);
+        }
+        return true;
+    }
+
+    bool SetSkipTaskbar(WindowHandle window) override {
+        skipTaskbar.insert(window);
+        return true;
+    }
+
+    WindowHandle foreground = 0;
+    std::map<WindowHandle, Window> windows;
+    std::set<WindowHandle> topMost;
+    std::set<WindowHandle> skipTaskbar;
+    int topMostCalls = 0;
+};
+
+} // namespace zeltak::test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+namespace zeltak::test {
+
+// Answers message boxes and file dialogs from queues the test fills, and records what was asked.
+// An unexpected message box answers Cancel (OK when it has only OK); an unexpected file dialog
+// is cancelled.
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Asked {
+        QString prompt;
+        MsgBoxButtons buttons;
+        QString title;
+    };
+
+    int MsgBox(QWidget*, const QString& prompt, MsgBoxButtons buttons,
+               const QString& title = AppTitle) override {
+        asked.push_back({prompt, buttons, title});
+        if (buttons == MsgBoxButtons::OkOnly) {
+            return vbOK;
+        }
+        if (answers.empty()) {
+            return vbCancel;
+        }
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::optional<QString> GetOpenFileName(QWidget*) override { return next(openPaths); }
+    std::optional<QString> GetSaveFileName(QWidget*) override { return next(savePaths); }
+
+    std::deque<int> answers;
+    std::deque<std::optional<QString>> openPaths;
+    std::deque<std::optional<QString>> savePaths;
+    std::deque<Asked> asked;
+
+private:
+    static std::optional<QString> next(std::deque<std::optional<QString>>& queue) {
+        if (queue.empty()) {
+            return std::nullopt;
+        }
+        std::optional<QString> path = queue.front();
+        queue.pop_front();
+        return path;
+    }
+};
+
+} // namespace zeltak::test
