@@ -21,7 +21,8 @@ SystemClock::SystemClock() : m_originSeconds(bootTime().tv_sec) {}
 
 double SystemClock::Read_Clock() {
     const timespec ts = bootTime();
-    return static_cast<double>(ts.tv_sec - m_originSeconds) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    return static_cast<double>(ts.tv_sec - m_originSeconds) +
+           static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 LocalDateTime SystemClock::Read_LocalTime() {

@@ -29,6 +29,8 @@ std::string HistoryLog::Stop_Entry(const std::string& lap, const std::string& di
     return " <" + lap + "> *" + display;
 }
 
-std::string HistoryLog::Reset_Entry() { return " --------------------"; }
+std::string HistoryLog::Reset_Entry() {
+    return " --------------------";
+}
 
 } // namespace zeltak

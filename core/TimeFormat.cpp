@@ -18,7 +18,8 @@ std::string Format_Duration(double seconds) {
     const double rest = seconds - static_cast<double>(hours) * 3600.0;
     long long minutes = static_cast<long long>(std::floor(rest / 60.0));
     // nearbyint() rounds in the default FE_TONEAREST mode: ties go to the even neighbour.
-    long long secs = static_cast<long long>(std::nearbyint(rest - static_cast<double>(minutes) * 60.0));
+    long long secs =
+        static_cast<long long>(std::nearbyint(rest - static_cast<double>(minutes) * 60.0));
 
     minutes += secs / 60;
     secs %= 60;
@@ -37,6 +38,8 @@ std::string Format_Stamp(const LocalDateTime& t) {
     return buffer;
 }
 
-std::string Format_Stamp(Clock& clock) { return Format_Stamp(clock.Read_LocalTime()); }
+std::string Format_Stamp(Clock& clock) {
+    return Format_Stamp(clock.Read_LocalTime());
+}
 
 } // namespace zeltak

@@ -68,12 +68,14 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
 
     Label1 = new DblClickLabel(QStringLiteral("99/99 99:99"), this);
-    Label1->setFont(japaneseFont(9));
     placeTwips(Label1, 60, 60, 1005, 195);
+    Label1->setFont(fittedFont(japaneseFont(9), QStringLiteral(" 99/99 99:99"), Label1->width()));
 
     txtTime = new QLineEdit(QStringLiteral("00:00:00"), this);
     txtTime->setAlignment(Qt::AlignCenter);
-    txtTime->setFont(japaneseFont(9.75));
+    // The frame of the box takes a few pixels of its width.
+    txtTime->setFont(
+        fittedFont(japaneseFont(9.75), QStringLiteral("00:00:00"), twipsToPixels(1035) - 8));
     QPalette timePalette = txtTime->palette();
     timePalette.setColor(QPalette::Text, Qt::black);
     txtTime->setPalette(timePalette);
@@ -134,6 +136,9 @@ void frmZELTAK::Form_Load() {
     m_blnMove = true;
     m_log.Mirror_Back(std::string());
 
+    // Start has the focus, so Space starts the watch; a focused time display would also blink
+    // its cursor, waking an idle program twice a second.
+    btnStart->setFocus(Qt::OtherFocusReason);
     Timer2->start();
     Timer3->start();
 }
@@ -194,7 +199,9 @@ frmLogView& frmZELTAK::logView() {
     return *m_logView;
 }
 
-void frmZELTAK::writeLog(const std::string& text) { logView().writeLog(text); }
+void frmZELTAK::writeLog(const std::string& text) {
+    logView().writeLog(text);
+}
 
 void frmZELTAK::prependLog(const std::string& line, const std::string& whole) {
     if (!m_logView) {
@@ -207,15 +214,31 @@ void frmZELTAK::prependLog(const std::string& line, const std::string& whole) {
 
 // --- controls ---
 
-void frmZELTAK::btnStart_Click() { m_stopwatch.Start(); }
-void frmZELTAK::btnStop_Click() { m_stopwatch.Stop(); }
-void frmZELTAK::btnReset_Click() { m_stopwatch.Lap_Or_Reset(); }
-void frmZELTAK::BtnLogCls_Click() { m_log.Clear(); }
-void frmZELTAK::btnEnd_Click() { End(); }
-void frmZELTAK::Label1_DblClick() { Change_Move(); }
-void frmZELTAK::Timer1_Timer() { m_stopwatch.Tick(); }
+void frmZELTAK::btnStart_Click() {
+    m_stopwatch.Start();
+}
+void frmZELTAK::btnStop_Click() {
+    m_stopwatch.Stop();
+}
+void frmZELTAK::btnReset_Click() {
+    m_stopwatch.Lap_Or_Reset();
+}
+void frmZELTAK::BtnLogCls_Click() {
+    m_log.Clear();
+}
+void frmZELTAK::btnEnd_Click() {
+    End();
+}
+void frmZELTAK::Label1_DblClick() {
+    Change_Move();
+}
+void frmZELTAK::Timer1_Timer() {
+    m_stopwatch.Tick();
+}
 
-void frmZELTAK::Timer3_Timer() { Label1->setText(QString::fromStdString(Format_Stamp(m_clock))); }
+void frmZELTAK::Timer3_Timer() {
+    Label1->setText(QString::fromStdString(Format_Stamp(m_clock)));
+}
 
 void frmZELTAK::btnLog_Click() {
     frmLogView& view = logView();
@@ -271,20 +294,36 @@ void frmZELTAK::Change_Move() {
 
 // --- StopwatchView ---
 
-std::string frmZELTAK::displayText() const { return txtTime->text().toStdString(); }
+std::string frmZELTAK::displayText() const {
+    return txtTime->text().toStdString();
+}
 void frmZELTAK::setDisplayText(const std::string& text) {
     txtTime->setText(QString::fromStdString(text));
 }
-std::string frmZELTAK::caption() const { return windowTitle().toStdString(); }
-void frmZELTAK::setCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
-void frmZELTAK::setStartEnabled(bool enabled) { btnStart->setEnabled(enabled); }
-void frmZELTAK::setStopEnabled(bool enabled) { btnStop->setEnabled(enabled); }
-void frmZELTAK::setResetEnabled(bool enabled) { btnReset->setEnabled(enabled); }
-std::string frmZELTAK::resetCaption() const { return btnReset->text().toStdString(); }
+std::string frmZELTAK::caption() const {
+    return windowTitle().toStdString();
+}
+void frmZELTAK::setCaption(const std::string& text) {
+    setWindowTitle(QString::fromStdString(text));
+}
+void frmZELTAK::setStartEnabled(bool enabled) {
+    btnStart->setEnabled(enabled);
+}
+void frmZELTAK::setStopEnabled(bool enabled) {
+    btnStop->setEnabled(enabled);
+}
+void frmZELTAK::setResetEnabled(bool enabled) {
+    btnReset->setEnabled(enabled);
+}
+std::string frmZELTAK::resetCaption() const {
+    return btnReset->text().toStdString();
+}
 void frmZELTAK::setResetCaption(const std::string& text) {
     btnReset->setText(QString::fromStdString(text));
 }
-void frmZELTAK::focusStart() { btnStart->setFocus(Qt::OtherFocusReason); }
+void frmZELTAK::focusStart() {
+    btnStart->setFocus(Qt::OtherFocusReason);
+}
 
 void frmZELTAK::setTimer1Interval(int milliseconds) {
     m_timer1Interval = milliseconds;
@@ -303,4 +342,6 @@ void frmZELTAK::setTimer1Enabled(bool enabled) {
     }
 }
 
-std::string frmZELTAK::shownStamp() const { return Label1->text().toStdString(); }
+std::string frmZELTAK::shownStamp() const {
+    return Label1->text().toStdString();
+}

@@ -2,7 +2,7 @@
 
 #include "Twips.h"
 
-#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,6 +17,16 @@ QFont japaneseFont(double pointSize) {
                       QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     font.setPointSizeF(pointSize);
+    return font;
+}
+
+QFont fittedFont(QFont font, const QString& sample, int width) {
+    for (int guard = 0; guard < 32; ++guard) {
+        if (QFontMetrics(font).horizontalAdvance(sample) <= width || font.pointSizeF() <= 5.0) {
+            break;
+        }
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
     return font;
 }
 
@@ -51,10 +61,18 @@ void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop) {
     window->setGeometry(client);
 }
 
-int windowLeft(const QWidget* window) { return pixelsToTwips(window->frameGeometry().x()); }
-int windowTop(const QWidget* window) { return pixelsToTwips(window->frameGeometry().y()); }
-int windowWidth(const QWidget* window) { return pixelsToTwips(window->frameGeometry().width()); }
-int windowHeight(const QWidget* window) { return pixelsToTwips(window->frameGeometry().height()); }
+int windowLeft(const QWidget* window) {
+    return pixelsToTwips(window->frameGeometry().x());
+}
+int windowTop(const QWidget* window) {
+    return pixelsToTwips(window->frameGeometry().y());
+}
+int windowWidth(const QWidget* window) {
+    return pixelsToTwips(window->frameGeometry().width());
+}
+int windowHeight(const QWidget* window) {
+    return pixelsToTwips(window->frameGeometry().height());
+}
 
 void setWindowPosition(QWidget* window, double leftTwips, double topTwips) {
     window->move(twipsToPixels(leftTwips), twipsToPixels(topTwips));

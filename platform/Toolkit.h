@@ -16,6 +16,10 @@ enum class FrameStyle { FixedDialog, None, FixedSingle };
 // tooltips, messages and digits never show empty boxes.
 QFont japaneseFont(double pointSize);
 
+// The font, made smaller where needed so that `sample` fits in `width` pixels. The strip's
+// controls are sized for Windows' narrow Japanese fonts; Linux stand-ins run a little wider.
+QFont fittedFont(QFont font, const QString& sample, int width);
+
 // Window flags for a top-level window of ours with the given frame. Our windows are tool
 // windows that stay out of the task bar; the strip also stays on top.
 Qt::WindowFlags frameFlags(FrameStyle style, bool stayOnTop);

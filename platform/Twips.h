@@ -8,7 +8,9 @@ namespace zeltak {
 // whatever the screen's real density.
 inline constexpr int TwipsPerPixel = 15;
 
-inline constexpr int pixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+inline constexpr int pixelsToTwips(int pixels) {
+    return pixels * TwipsPerPixel;
+}
 
 // Rounds to the nearest pixel, halves away from zero: -950 twips is -63 px, not -64.
 inline int twipsToPixels(double twips) {
