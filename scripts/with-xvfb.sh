@@ -14,6 +14,11 @@ if [ -z "$display_number" ]; then
 fi
 export DISPLAY=":$display_number"
 unset WAYLAND_DISPLAY
+# Qt wants a private runtime folder; root sessions under CI have none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d /tmp/zeltak-runtime.XXXXXX)
+    export XDG_RUNTIME_DIR
+fi
 
 Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/tmp/zeltak-xvfb-$display_number.log 2>&1 &
 xvfb_pid=$!

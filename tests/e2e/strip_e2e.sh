@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The real program on a real X server with openbox: the strip appears with its caption, client
+# size and keep-above state, "●" makes the caption count, and closing the window through the
+# window manager ends the process with status 0.
+set -euo pipefail
+
+binary=$1
+shots=${ZELTAK_SHOT_DIR:-}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command for up to $1 seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.1
+    done
+}
+
+"$binary" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+strip_window() { xdotool search --name '^ZELTAK - 00:00:00$' 2>/dev/null | head -1; }
+has_window() { [ -n "$(strip_window)" ]; }
+wait_for 20 has_window || fail "no window captioned 'ZELTAK - 00:00:00'"
+window=$(strip_window)
+
+read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+[ "$width" = 291 ] && [ "$height" = 19 ] || fail "client area is ${width}x${height}, not 291x19"
+
+above() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+wait_for 10 above || fail "the strip is not keep-above: $(xprop -id "$window" _NET_WM_STATE)"
+skips() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+wait_for 10 skips || fail "the strip is in the task bar: $(xprop -id "$window" _NET_WM_STATE)"
+
+# "●" is at client x 182..210, y 0..16.
+xdotool mousemove --window "$window" 196 8 click 1
+counting() { xdotool getwindowname "$window" | grep -Eq '^ZELTAK - 00:00:0[1-9]$'; }
+wait_for 10 counting || fail "the caption does not count: '$(xdotool getwindowname "$window")'"
+if [ -n "$shots" ]; then
+    import -window root "$shots/strip-running.png"
+fi
+
+# Close it as a user would: Alt+F4 is openbox's Close, which asks the window to close.
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers alt+F4
+ended() { ! kill -0 $pid 2>/dev/null; }
+wait_for 10 ended || fail "the program did not end after closing its window"
+trap - EXIT
+status=0
+wait $pid || status=$?
+[ $status -eq 0 ] || fail "exit status $status"
+echo "strip end-to-end: passed"
