@@ -80,6 +80,9 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     timePalette.setColor(QPalette::Text, Qt::black);
     txtTime->setPalette(timePalette);
     txtTime->setTextMargins(0, 0, 0, 0);
+    // Focus only by a click: a focused box blinks its cursor, waking an idle strip twice a
+    // second, and the keyboard belongs to the buttons.
+    txtTime->setFocusPolicy(Qt::ClickFocus);
     placeTwips(txtTime, 1110, 0, 1035, 285);
 
     btnLog = makeButton(this, "L", QStringLiteral("履歴表示"), 2190, 255);
@@ -92,10 +95,13 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     btnReset = makeButton(this, Stopwatch::LapCaption, QStringLiteral("RESET"), 3630, 435);
     btnEnd = makeButton(this, "X", QStringLiteral("終了"), 4080, 255);
 
-    // Timer1 drives the running display: a coarse timer could slip a whole second.
+    // Timer1 drives the running display: a coarse timer could slip a whole second. Timer2 and
+    // Timer3 are precise too and start together, so an idle strip wakes once a second for both
+    // instead of twice at drifting phases.
     Timer1 = new QTimer(this);
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer2 = new QTimer(this);
+    Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(1000);
     Timer3 = new QTimer(this);
     Timer3->setTimerType(Qt::PreciseTimer);
@@ -298,7 +304,11 @@ std::string frmZELTAK::displayText() const {
     return txtTime->text().toStdString();
 }
 void frmZELTAK::setDisplayText(const std::string& text) {
-    txtTime->setText(QString::fromStdString(text));
+    // Ticks come five times a second but the text changes once: repaint only on a change.
+    const QString display = QString::fromStdString(text);
+    if (txtTime->text() != display) {
+        txtTime->setText(display);
+    }
 }
 std::string frmZELTAK::caption() const {
     return windowTitle().toStdString();
