@@ -1,0 +1,275 @@
+#include "X11WindowSystem.h"
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zeltak {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+// xcb hands out replies and errors from malloc(); the caller frees them.
+template <typename T> using XcbPtr = std::unique_ptr<T, FreeDeleter>;
+
+// _NET_WM_STATE client-message actions.
+constexpr std::uint32_t StateRemove = 0;
+constexpr std::uint32_t StateAdd = 1;
+// "Normal application" as the source of a request, so the window manager honours it.
+constexpr std::uint32_t SourceApplication = 1;
+
+// The longest title worth fetching: no UTF-8 character is longer than four bytes.
+std::uint32_t titleBytes(int maxChars) {
+    constexpr int Longest = 1 << 16; // characters; more would be a bogus request
+    return maxChars <= 0 ? 0 : static_cast<std::uint32_t>(std::min(maxChars, Longest)) * 4;
+}
+
+} // namespace
+
+std::string cutUtf8(const std::string& text, int maxChars) {
+    if (maxChars <= 0) {
+        return {};
+    }
+    // A C buffer ends at its first NUL.
+    const std::string::size_type end = text.find('\0');
+    const std::string_view bytes(text.data(), end == std::string::npos ? text.size() : end);
+    // Qt turns every malformed sequence into U+FFFD, so counting code points afterwards never
+    // splits a character and never reads past a truncated one.
+    QList<uint> chars =
+        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUcs4();
+    if (chars.size() > maxChars) {
+        chars.resize(maxChars);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size())
+        .toStdString();
+}
+
+X11WindowSystem::X11WindowSystem(xcb_connection_t* connection, int screenNumber)
+    : m_connection(connection) {
+    if (!m_connection || xcb_connection_has_error(m_connection)) {
+        return;
+    }
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
+    xcb_generic_error_t* rawError = nullptr;
+    const bool ok = cookies && xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, &rawError);
+    XcbPtr<xcb_generic_error_t> error(rawError);
+    if (!ok) {
+        // Releases of xcb-ewmh differ in whether a failed reply call frees its screen list, so
+        // it is left alone: a few bytes, once, on a connection that is failing anyway.
+        m_ewmh = {};
+        return;
+    }
+    if (screenNumber < 0 || screenNumber >= m_ewmh.nb_screens) {
+        xcb_ewmh_connection_wipe(&m_ewmh);
+        m_ewmh = {};
+        return;
+    }
+    m_root = m_ewmh.screens[screenNumber]->root;
+    m_ready = true;
+}
+
+X11WindowSystem::~X11WindowSystem() {
+    if (m_ready) {
+        xcb_ewmh_connection_wipe(&m_ewmh);
+    }
+}
+
+std::optional<X11WindowSystem::Property> X11WindowSystem::readProperty(xcb_window_t window,
+                                                                       xcb_atom_t property,
+                                                                       xcb_atom_t type,
+                                                                       std::uint32_t maxBytes) {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4);
+    xcb_generic_error_t* rawError = nullptr;
+    XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, &rawError));
+    XcbPtr<xcb_generic_error_t> error(rawError);
+    if (error || !reply) {
+        return std::nullopt;
+    }
+    Property result;
+    result.type = reply->type;
+    // A property of another type comes back with its type but no value.
+    if (reply->type == XCB_ATOM_NONE || (type != XCB_ATOM_ANY && reply->type != type)) {
+        return result;
+    }
+    const int length = xcb_get_property_value_length(reply.get());
+    if (length > 0) {
+        result.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                            static_cast<std::size_t>(length));
+    }
+    return result;
+}
+
+WindowHandle X11WindowSystem::GetForegroundWindow() {
+    if (!m_ready) {
+        return 0;
+    }
+    const std::optional<Property> active =
+        readProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4);
+    if (!active || active->bytes.size() < sizeof(xcb_window_t)) {
+        return 0;
+    }
+    xcb_window_t window = XCB_WINDOW_NONE;
+    std::memcpy(&window, active->bytes.data(), sizeof window);
+    return window;
+}
+
+std::optional<std::string> X11WindowSystem::GetWindowText(WindowHandle handle, int maxChars) {
+    if (!m_ready || handle == 0) {
+        return std::nullopt;
+    }
+    const auto window = static_cast<xcb_window_t>(handle);
+    const std::optional<Property> netName =
+        readProperty(window, m_ewmh._NET_WM_NAME, m_ewmh.UTF8_STRING, titleBytes(maxChars));
+    if (!netName) {
+        return std::nullopt;
+    }
+    if (!netName->bytes.empty()) {
+        return cutUtf8(netName->bytes, maxChars);
+    }
+    // Clients without EWMH set only WM_NAME: Latin-1 (STRING) by the ICCCM, though some put
+    // UTF-8 there. Compound text is read as Latin-1, which keeps at least its ASCII part.
+    const std::optional<Property> wmName =
+        readProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, titleBytes(maxChars));
+    if (!wmName) {
+        return std::nullopt;
+    }
+    if (wmName->type == m_ewmh.UTF8_STRING) {
+        return cutUtf8(wmName->bytes, maxChars);
+    }
+    const QString latin1 =
+        QString::fromLatin1(wmName->bytes.data(), static_cast<qsizetype>(wmName->bytes.size()));
+    return cutUtf8(latin1.toStdString(), maxChars);
+}
+
+std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
+    if (!m_ready || handle == 0) {
+        return std::nullopt;
+    }
+    const auto window = static_cast<xcb_window_t>(handle);
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(m_connection, window);
+    const xcb_translate_coordinates_cookie_t originCookie =
+        xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
+
+    xcb_generic_error_t* rawError = nullptr;
+    XcbPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_connection, geometryCookie, &rawError));
+    XcbPtr<xcb_generic_error_t> geometryError(rawError);
+    rawError = nullptr;
+    XcbPtr<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(m_connection, originCookie, &rawError));
+    XcbPtr<xcb_generic_error_t> originError(rawError);
+    if (geometryError || originError || !geometry || !origin) {
+        return std::nullopt;
+    }
+
+    const std::optional<Property> extents =
+        readProperty(window, m_ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 16);
+    if (!extents) {
+        return std::nullopt;
+    }
+    if (extents->bytes.size() != 4 * sizeof(std::uint32_t)) {
+        // No extents, or a malformed value: the window manager's frame window still tells.
+        return frameParentRect(window);
+    }
+    std::uint32_t ltrb[4];
+    std::memcpy(ltrb, extents->bytes.data(), sizeof ltrb);
+    // A frame wider than the screen's coordinate range is nonsense; treat it as none.
+    for (std::uint32_t e : ltrb) {
+        if (e > 0x7fff) {
+            return frameParentRect(window);
+        }
+    }
+    const int x = origin->dst_x;
+    const int y = origin->dst_y;
+    return ScreenRect{x - static_cast<int>(ltrb[0]), y - static_cast<int>(ltrb[2]),
+                      x + geometry->width + static_cast<int>(ltrb[1]),
+                      y + geometry->height + static_cast<int>(ltrb[3])};
+}
+
+std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) {
+    // Walk up to the child of the root: the window manager's frame, or the window itself when
+    // nothing reparented it. The depth guard keeps a racing tree from looping forever.
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        xcb_generic_error_t* rawError = nullptr;
+        XcbPtr<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, top), &rawError));
+        XcbPtr<xcb_generic_error_t> error(rawError);
+        if (error || !tree) {
+            return std::nullopt;
+        }
+        if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE) {
+            break;
+        }
+        top = tree->parent;
+    }
+    xcb_generic_error_t* rawError = nullptr;
+    XcbPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, top), &rawError));
+    XcbPtr<xcb_generic_error_t> error(rawError);
+    if (error || !geometry) {
+        return std::nullopt;
+    }
+    // A child of the root has its position in root coordinates; the border lies outside it.
+    const int outerWidth = geometry->width + 2 * geometry->border_width;
+    const int outerHeight = geometry->height + 2 * geometry->border_width;
+    return ScreenRect{geometry->x, geometry->y, geometry->x + outerWidth,
+                      geometry->y + outerHeight};
+}
+
+bool X11WindowSystem::exists(xcb_window_t window) {
+    xcb_generic_error_t* rawError = nullptr;
+    XcbPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), &rawError));
+    XcbPtr<xcb_generic_error_t> error(rawError);
+    return !error && attributes;
+}
+
+bool X11WindowSystem::changeState(xcb_window_t window, bool add, xcb_atom_t first,
+                                  xcb_atom_t second) {
+    // The window manager owns _NET_WM_STATE of a mapped window: ask it through the root.
+    // The server does not look at the window named inside a client message, so check first.
+    if (!exists(window)) {
+        return false;
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = m_ewmh._NET_WM_STATE;
+    message.data.data32[0] = add ? StateAdd : StateRemove;
+    message.data.data32[1] = first;
+    message.data.data32[2] = second;
+    message.data.data32[3] = SourceApplication;
+    const xcb_void_cookie_t cookie = xcb_send_event_checked(
+        m_connection, 0, m_root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    XcbPtr<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
+    return !error;
+}
+
+bool X11WindowSystem::SetTopMost(WindowHandle window, bool above) {
+    if (!m_ready || window == 0) {
+        return false;
+    }
+    return changeState(static_cast<xcb_window_t>(window), above, m_ewmh._NET_WM_STATE_ABOVE,
+                       XCB_ATOM_NONE);
+}
+
+bool X11WindowSystem::SetSkipTaskbar(WindowHandle window) {
+    if (!m_ready || window == 0) {
+        return false;
+    }
+    return changeState(static_cast<xcb_window_t>(window), true, m_ewmh._NET_WM_STATE_SKIP_TASKBAR,
+                       m_ewmh._NET_WM_STATE_SKIP_PAGER);
+}
+
+} // namespace zeltak

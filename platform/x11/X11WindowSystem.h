@@ -1,0 +1,54 @@
+#pragma once
+
+#include "WindowSystem.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <optional>
+#include <string>
+
+namespace zeltak {
+
+// The window-system calls over an X connection with an EWMH window manager. Every request is
+// checked, so a window that has gone away answers as an error value here instead of reaching
+// the toolkit's event queue (where Qt would print it).
+class X11WindowSystem final : public WindowSystem {
+public:
+    // The connection stays the caller's; it must outlive this object.
+    X11WindowSystem(xcb_connection_t* connection, int screenNumber);
+    ~X11WindowSystem() override;
+    X11WindowSystem(const X11WindowSystem&) = delete;
+    X11WindowSystem& operator=(const X11WindowSystem&) = delete;
+
+    WindowHandle GetForegroundWindow() override;
+    std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
+    std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
+    bool SetTopMost(WindowHandle window, bool above) override;
+    bool SetSkipTaskbar(WindowHandle window) override;
+
+private:
+    // The property's actual type and, when that is the one asked for (XCB_ATOM_ANY: any), its
+    // first maxBytes bytes. nullopt when the window is gone.
+    struct Property {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        std::string bytes;
+    };
+    std::optional<Property> readProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                         std::uint32_t maxBytes);
+    std::optional<ScreenRect> frameParentRect(xcb_window_t window);
+    bool exists(xcb_window_t window);
+    bool changeState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
+
+    xcb_connection_t* m_connection;
+    xcb_ewmh_connection_t m_ewmh{};
+    bool m_ready = false;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+};
+
+// The first maxChars characters of a UTF-8 text. A byte that starts no valid sequence counts as
+// one character and becomes U+FFFD, so the result is always valid UTF-8 and never ends inside a
+// sequence.
+std::string cutUtf8(const std::string& text, int maxChars);
+
+} // namespace zeltak
