@@ -1,38 +1,178 @@
 #include "frmLogView.h"
 
+#include "LogFile.h"
+#include "LogFileText.h"
+#include "LogTextBox.h"
+#include "Toolkit.h"
+#include "Twips.h"
+
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
-// Minimal stand-in; the full window comes with the file commands.
-frmLogView::frmLogView(zeltak::HistoryLog& log, zeltak::LogViewOwner& owner,
-                       zeltak::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), m_log(log), m_owner(owner), m_dialogs(dialogs) {
+using namespace zeltak;
+
+namespace {
+
+// Client area below the menu bar, its designed position, and the text box, in twips.
+constexpr int ClientWidth = 4365;
+constexpr int ClientHeight = 3240;
+constexpr int DesignLeft = 2100;
+constexpr int DesignTop = 2730;
+constexpr int LogLeft = 60;
+constexpr int LogTop = 60;
+constexpr int LogWidth = 4245;
+constexpr int LogHeight = 3105;
+
+const QString Confirm = QStringLiteral("確認");
+
+// Sets a flag for the length of a scope.
+class Writing {
+public:
+    explicit Writing(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~Writing() { m_flag = m_old; }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent, frameFlags(FrameStyle::FixedDialog, false)), m_log(log), m_owner(owner),
+      m_dialogs(dialogs) {
     setWindowTitle(QStringLiteral("ZELTAK - LogView"));
-    txtLog = new QPlainTextEdit(this);
-    setCentralWidget(txtLog);
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(twipsToPixels(ClientWidth), twipsToPixels(ClientHeight));
+    setCentralWidget(client);
+
+    txtLog = new QPlainTextEdit(client);
+    txtLog->setGeometry(twipsToPixels(LogLeft), twipsToPixels(LogTop), twipsToPixels(LogWidth),
+                        twipsToPixels(LogHeight));
+    txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtLog->setFont(japaneseFont(9));
+
     mnuFile = menuBar()->addMenu(QStringLiteral("File"));
     mnuNew = mnuFile->addAction(QStringLiteral("New"));
     mnuOpen = mnuFile->addAction(QStringLiteral("Open"));
     mnuSave = mnuFile->addAction(QStringLiteral("Save"));
     mnuEnd = mnuFile->addAction(QStringLiteral("End"));
+
+    // The window takes exactly the client area plus its menu bar; the user cannot resize it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
+
+    connect(txtLog->document(), &QTextDocument::contentsChange, this,
+            &frmLogView::txtLog_ContentsChange);
     connect(txtLog, &QPlainTextEdit::textChanged, this, &frmLogView::txtLog_Change);
+    connect(mnuFile, &QMenu::aboutToShow, this, &frmLogView::mnuFile_Click);
+    connect(mnuNew, &QAction::triggered, this, &frmLogView::mnuNew_Click);
+    connect(mnuOpen, &QAction::triggered, this, &frmLogView::mnuOpen_Click);
+    connect(mnuSave, &QAction::triggered, this, &frmLogView::mnuSave_Click);
+    connect(mnuEnd, &QAction::triggered, this, &frmLogView::mnuEnd_Click);
 }
 
 frmLogView::~frmLogView() = default;
 
 void frmLogView::writeLog(const std::string& text) {
-    txtLog->setPlainText(QString::fromStdString(text));
+    Writing writing(m_writing);
+    Fill_Box(*txtLog, text);
 }
 
-void frmLogView::prependLog(const std::string&, const std::string& whole) { writeLog(whole); }
+void frmLogView::prependLog(const std::string& line, const std::string&) {
+    Writing writing(m_writing);
+    Prepend_Box(*txtLog, line);
+}
 
-void frmLogView::txtLog_Change() {}
-void frmLogView::mnuFile_Click() {}
-void frmLogView::mnuNew_Click() {}
-void frmLogView::mnuOpen_Click() {}
-void frmLogView::mnuSave_Click() {}
-void frmLogView::mnuEnd_Click() { close(); }
+void frmLogView::replaceLog(const std::string& text) {
+    writeLog(text);
+    m_log.Mirror_Back(text);
+}
+
+void frmLogView::txtLog_ContentsChange(int position, int, int added) {
+    if (!m_writing) {
+        Mark_User_Breaks(*txtLog->document(), position, added);
+    }
+}
+
+void frmLogView::txtLog_Change() {
+    // The program's own writes already match the history log.
+    if (!m_writing) {
+        m_log.Mirror_Back(Box_Text(*txtLog->document()));
+    }
+}
+
+void frmLogView::mnuFile_Click() {
+    if (!m_owner.blnMove()) {
+        m_owner.Change_Move();
+    }
+}
+
+void frmLogView::mnuNew_Click() {
+    if (!txtLog->document()->isEmpty() &&
+        m_dialogs.MsgBox(this, QStringLiteral("現在の内容を破棄します、よろしいですか"),
+                         MsgBoxButtons::OkCancel, Confirm) != vbOK) {
+        return;
+    }
+    replaceLog(std::string());
+}
+
+void frmLogView::mnuOpen_Click() {
+    const std::optional<QString> path = m_dialogs.GetOpenFileName(this);
+    if (!path) {
+        return;
+    }
+    // The whole file is read before the log changes, so a failed read loses nothing.
+    const LogFileRead file = Read_Log_File(*path);
+    switch (file.status) {
+    case ReadStatus::NoFile:
+        m_dialogs.MsgBox(this, QStringLiteral("ファイルが存在しません"), MsgBoxButtons::OkOnly);
+        return;
+    case ReadStatus::Unreadable:
+        m_dialogs.MsgBox(this, QStringLiteral("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
+        return;
+    case ReadStatus::Ok:
+        break;
+    }
+    replaceLog(Read_Log_Lines(file.text));
+}
+
+void frmLogView::mnuSave_Click() {
+    const std::optional<QString> path = m_dialogs.GetSaveFileName(this);
+    if (!path) {
+        return;
+    }
+    const QString cannotWrite = QStringLiteral("ファイルに書き込めません");
+    switch (Path_Kind(*path)) {
+    case PathKind::RegularFile:
+    case PathKind::Unknown:
+        if (m_dialogs.MsgBox(this, QStringLiteral("ファイルが存在します、上書きしますか"),
+                             MsgBoxButtons::OkCancel, Confirm) != vbOK) {
+            return;
+        }
+        break;
+    case PathKind::NotAFile:
+        // Replacing a directory, FIFO or device node with a regular file is never what a
+        // save means.
+        m_dialogs.MsgBox(this, cannotWrite, MsgBoxButtons::OkOnly);
+        return;
+    case PathKind::NoFile:
+        break;
+    }
+    if (!Write_Log_File(*path, Log_File_Text(m_log.strLogSave()))) {
+        m_dialogs.MsgBox(this, cannotWrite, MsgBoxButtons::OkOnly);
+    }
+}
+
+void frmLogView::mnuEnd_Click() {
+    close();
+}
 
 void frmLogView::closeEvent(QCloseEvent* event) {
     event->accept();

@@ -21,7 +21,8 @@ public:
                QWidget* parent = nullptr);
     ~frmLogView() override;
 
-    // zeltak::LogView: the program's own writes into txtLog.
+    // zeltak::LogView: the program's own writes into txtLog. They leave the history log alone:
+    // its owner has already set it to exactly this text.
     void writeLog(const std::string& text) override;
     void prependLog(const std::string& line, const std::string& whole) override;
 
@@ -47,8 +48,13 @@ protected:
 
 private:
     void txtLog_Change();
+    void txtLog_ContentsChange(int position, int removed, int added);
+    // txtLog := text, and the history log := the same text, byte for byte.
+    void replaceLog(const std::string& text);
 
     zeltak::HistoryLog& m_log;
     zeltak::LogViewOwner& m_owner;
     zeltak::Dialogs& m_dialogs;
+    // True while the program itself writes txtLog.
+    bool m_writing = false;
 };

@@ -1,0 +1,204 @@
+#include "LogFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <optional>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zeltak {
+
+namespace {
+
+// The path as the file system spells it; nullopt for a name no file can have.
+std::optional<QByteArray> fileName(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.contains('\0')) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (ok()) {
+            iconv_close(m_cd);
+        }
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of in. At a sequence it cannot convert, `bad` is called with the rest of
+    // the input and the output so far; it returns how many input bytes to skip, or 0 to give
+    // up (then the result is nullopt).
+    template <typename Bad> std::optional<std::string> convert(std::string_view in, Bad bad) {
+        std::string out;
+        out.reserve(in.size() + in.size() / 2 + 16);
+        char* inPtr = const_cast<char*>(in.data());
+        std::size_t inLeft = in.size();
+        char buffer[16384];
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        while (inLeft > 0) {
+            char* outPtr = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t r = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) {
+                continue;
+            }
+            // EILSEQ, or EINVAL for a sequence cut off by the end of the input.
+            const std::size_t skip = std::min(bad(std::string_view(inPtr, inLeft), out), inLeft);
+            if (skip == 0) {
+                return std::nullopt;
+            }
+            inPtr += skip;
+            inLeft -= skip;
+        }
+        // A stateful charset may still owe the bytes that return it to its initial state.
+        while (true) {
+            char* outPtr = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t r = iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft);
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+            if (r != static_cast<std::size_t>(-1) || errno != E2BIG) {
+                return out;
+            }
+        }
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+std::optional<std::string> decodeStrict(std::string_view bytes, const char* charset) {
+    Iconv cd("UTF-8", charset);
+    if (!cd.ok()) {
+        return std::nullopt;
+    }
+    return cd.convert(bytes, [](std::string_view, std::string&) { return std::size_t{0}; });
+}
+
+} // namespace
+
+PathKind Path_Kind(const QString& path) {
+    const std::optional<QByteArray> name = fileName(path);
+    if (!name) {
+        return PathKind::NoFile;
+    }
+    struct stat st {};
+    if (::stat(name->constData(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::NoFile : PathKind::Unknown;
+    }
+    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::NotAFile;
+}
+
+LogFileRead Read_Log_File(const QString& path) {
+    LogFileRead result;
+    if (Path_Kind(path) != PathKind::RegularFile) {
+        return result;
+    }
+    const QByteArray name = *fileName(path);
+    // O_NONBLOCK: should the path turn into a FIFO after the test, open() still returns at once
+    // and the check below turns it away.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result.status =
+            errno == ENOENT || errno == ENOTDIR ? ReadStatus::NoFile : ReadStatus::Unreadable;
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return result;
+    }
+    std::string bytes;
+    // st_size is only a hint: files under /proc report 0.
+    bytes.reserve(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            result.status = ReadStatus::Unreadable;
+            return result;
+        }
+    }
+    ::close(fd);
+    result.status = ReadStatus::Ok;
+    result.text = Decode_Log_File(bytes, Log_File_Charset());
+    return result;
+}
+
+bool Write_Log_File(const QString& path, std::string_view text) {
+    const std::string bytes = Encode_Log_File(text, Log_File_Charset());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::string Log_File_Charset() {
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || !*codeset || strcasecmp(codeset, "ANSI_X3.4-1968") == 0 ||
+        strcasecmp(codeset, "ASCII") == 0 || strcasecmp(codeset, "US-ASCII") == 0) {
+        return "UTF-8";
+    }
+    return codeset;
+}
+
+std::string Decode_Log_File(std::string_view bytes, const std::string& charset) {
+    if (std::optional<std::string> text = decodeStrict(bytes, charset.c_str())) {
+        return *text;
+    }
+    if (std::optional<std::string> text = decodeStrict(bytes, "CP932")) {
+        return *text;
+    }
+    Iconv cd("UTF-8", charset.c_str());
+    if (!cd.ok()) {
+        // No such charset on this system: the bytes as UTF-8, with replacement characters.
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+    }
+    return *cd.convert(bytes, [](std::string_view, std::string& out) {
+        out.append("\xEF\xBF\xBD");
+        return std::size_t{1};
+    });
+}
+
+std::string Encode_Log_File(std::string_view text, const std::string& charset) {
+    Iconv cd(charset.c_str(), "UTF-8");
+    if (!cd.ok()) {
+        return std::string(text);
+    }
+    return *cd.convert(text, [](std::string_view rest, std::string& out) {
+        out.push_back('?');
+        // Skip the whole UTF-8 character the charset has no room for.
+        std::size_t skip = 1;
+        while (skip < rest.size() && (static_cast<unsigned char>(rest[skip]) & 0xC0) == 0x80) {
+            ++skip;
+        }
+        return skip;
+    });
+}
+
+} // namespace zeltak
