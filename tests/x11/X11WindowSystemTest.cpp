@@ -1,0 +1,184 @@
+// The xcb backend against a real X server with openbox, on a connection of the test's own.
+
+#include "X11WindowSystem.h"
+#include "XcbTestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::chrono_literals;
+using zeltak::ScreenRect;
+using zeltak::X11WindowSystem;
+using zeltak::test::pollUntil;
+using zeltak::test::XcbTestDisplay;
+
+namespace {
+
+class X11WindowSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.ok()) {
+            GTEST_SKIP() << "no X display";
+        }
+        windows = std::make_unique<X11WindowSystem>(display.connection(), display.screenNumber());
+    }
+    void TearDown() override {
+        if (display.ok()) {
+            // Every request of the backend is checked: no error may reach the event queue.
+            EXPECT_EQ(display.drainErrors(), 0);
+            EXPECT_EQ(xcb_connection_has_error(display.connection()), 0);
+        }
+    }
+
+    xcb_window_t shownWindow(int x, int y, int width, int height) {
+        const xcb_window_t w = display.createWindow(x, y, width, height);
+        EXPECT_TRUE(display.mapAndWait(w)) << "openbox did not frame the window";
+        return w;
+    }
+
+    XcbTestDisplay display;
+    std::unique_ptr<X11WindowSystem> windows;
+};
+
+TEST_F(X11WindowSystemTest, ForegroundWindowFollowsActivation) {
+    const xcb_window_t first = shownWindow(100, 100, 200, 100);
+    const xcb_window_t second = shownWindow(400, 300, 200, 100);
+    ASSERT_TRUE(display.activate(first));
+    EXPECT_EQ(windows->GetForegroundWindow(), first);
+    ASSERT_TRUE(display.activate(second));
+    EXPECT_EQ(windows->GetForegroundWindow(), second);
+}
+
+struct TitleCase {
+    const char* name;
+    std::optional<std::string> netWmName; // UTF8_STRING
+    std::optional<std::string> wmName;    // STRING (Latin-1)
+    int maxChars;
+    std::string expected;
+};
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += s;
+    }
+    return out;
+}
+
+class WindowTitle : public X11WindowSystemTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(WindowTitle, IsReadAndCutByCharacters) {
+    const TitleCase& c = GetParam();
+    const xcb_window_t w = display.createWindow(50, 50, 120, 60);
+    if (c.netWmName) {
+        display.setNetWmName(w, *c.netWmName);
+    }
+    if (c.wmName) {
+        display.setWmName(w, *c.wmName);
+    }
+    const std::optional<std::string> title = windows->GetWindowText(w, c.maxChars);
+    ASSERT_TRUE(title.has_value());
+    EXPECT_EQ(*title, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X11, WindowTitle,
+    ::testing::Values(
+        TitleCase{"Utf8MultiByte", "日本語のタイトル — ok", std::nullopt, 250,
+                  "日本語のタイトル — ok"},
+        TitleCase{"CutAtFiveCharactersNotBytes", "日本語のタイトル", std::nullopt, 5, "日本語のタ"},
+        TitleCase{"Cut300To250Characters", repeated("あ", 300), std::nullopt, 250,
+                  repeated("あ", 250)},
+        TitleCase{"FourByteCharactersCut", repeated("😀", 260), std::nullopt, 250,
+                  repeated("😀", 250)},
+        TitleCase{"NetWmNamePreferred", "New name", "Old name", 250, "New name"},
+        TitleCase{"WmNameFallbackLatin1", std::nullopt, "Caf\xe9 au lait", 250, "Café au lait"},
+        TitleCase{"EmptyNetWmNameFallsBack", "", "Legacy", 250, "Legacy"},
+        TitleCase{"NoTitleAtAll", std::nullopt, std::nullopt, 250, ""},
+        // Qt's decoder makes each byte of a broken sequence one U+FFFD.
+        TitleCase{"InvalidUtf8Replaced",
+                  "A\xff\xfe"
+                  "B\xe3\x81",
+                  std::nullopt, 250, "A\uFFFD\uFFFDB\uFFFD\uFFFD"},
+        TitleCase{"TruncatedSequenceNotSplit", "\xe3\x81\x82\xe3\x81", std::nullopt, 2,
+                  "\u3042\uFFFD"},
+        TitleCase{"EndsAtNul", std::string("Left\0Right", 10), std::nullopt, 250, "Left"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(X11WindowSystemTest, RectangleIncludesTheFrame) {
+    const xcb_window_t w = shownWindow(200, 150, 300, 120);
+    const auto extents = display.frameExtents(w);
+    ASSERT_TRUE(extents.has_value());
+    const int l = static_cast<int>((*extents)[0]), r = static_cast<int>((*extents)[1]);
+    const int t = static_cast<int>((*extents)[2]), b = static_cast<int>((*extents)[3]);
+    ASSERT_GT(t, 0) << "openbox gave the window no title bar";
+
+    const std::optional<ScreenRect> rect = windows->GetWindowRect(w);
+    ASSERT_TRUE(rect.has_value());
+    EXPECT_EQ(*rect, (ScreenRect{200 - l, 150 - t, 500 + r, 270 + b}));
+    // The frame window openbox made says the same.
+    const auto frame = display.frameWindowRect(w);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(*rect,
+              (ScreenRect{frame->x, frame->y, frame->x + frame->width, frame->y + frame->height}));
+
+    // Without _NET_FRAME_EXTENTS (some window managers set none) the frame window tells.
+    display.deleteProperty(w, "_NET_FRAME_EXTENTS");
+    EXPECT_EQ(windows->GetWindowRect(w), rect);
+}
+
+TEST_F(X11WindowSystemTest, UnmanagedWindowIsItsOwnRectangle) {
+    const xcb_window_t w = display.createWindow(30, 40, 80, 50, /*overrideRedirect=*/true);
+    xcb_map_window(display.connection(), w);
+    xcb_flush(display.connection());
+    ASSERT_TRUE(pollUntil([&] { return display.viewable(w); }, 5s));
+    EXPECT_EQ(windows->GetWindowRect(w), (ScreenRect{30, 40, 110, 90}));
+}
+
+TEST_F(X11WindowSystemTest, VanishedWindowAnswersNone) {
+    const xcb_window_t w = shownWindow(100, 100, 100, 100);
+    display.destroy(w);
+    // The destroyed one, and an id no client holds.
+    for (const xcb_window_t gone : {w, xcb_window_t{0x7ffffff0}}) {
+        EXPECT_EQ(windows->GetWindowText(gone, 250), std::nullopt);
+        EXPECT_EQ(windows->GetWindowRect(gone), std::nullopt);
+        EXPECT_FALSE(windows->SetTopMost(gone, true));
+        EXPECT_FALSE(windows->SetSkipTaskbar(gone));
+    }
+    EXPECT_EQ(windows->GetWindowText(0, 250), std::nullopt);
+    EXPECT_EQ(windows->GetWindowRect(0), std::nullopt);
+}
+
+TEST_F(X11WindowSystemTest, KeepAboveAndSkipTaskbarAreReadBack) {
+    const xcb_window_t w = shownWindow(300, 200, 150, 80);
+    const std::optional<ScreenRect> before = windows->GetWindowRect(w);
+    ASSERT_TRUE(before.has_value());
+
+    ASSERT_TRUE(windows->SetTopMost(w, true));
+    EXPECT_TRUE(pollUntil([&] { return display.hasState(w, "_NET_WM_STATE_ABOVE"); }, 5s));
+    EXPECT_EQ(windows->GetWindowRect(w), before) << "keep-above moved the window";
+
+    ASSERT_TRUE(windows->SetTopMost(w, false));
+    EXPECT_TRUE(pollUntil([&] { return !display.hasState(w, "_NET_WM_STATE_ABOVE"); }, 5s));
+
+    ASSERT_TRUE(windows->SetSkipTaskbar(w));
+    EXPECT_TRUE(pollUntil([&] { return display.hasState(w, "_NET_WM_STATE_SKIP_TASKBAR"); }, 5s));
+    EXPECT_EQ(windows->GetWindowRect(w), before);
+}
+
+TEST(X11WindowSystemNoServer, BrokenConnectionAnswersNone) {
+    // A connection that failed to open: every call answers "none".
+    xcb_connection_t* broken = xcb_connect("127.0.0.1:65000", nullptr);
+    ASSERT_NE(xcb_connection_has_error(broken), 0);
+    {
+        X11WindowSystem windows(broken, 0);
+        EXPECT_EQ(windows.GetForegroundWindow(), 0u);
+        EXPECT_EQ(windows.GetWindowText(1, 250), std::nullopt);
+        EXPECT_EQ(windows.GetWindowRect(1), std::nullopt);
+        EXPECT_FALSE(windows.SetTopMost(1, true));
+    }
+    xcb_disconnect(broken);
+}
+
+} // namespace
