@@ -3,6 +3,8 @@
 #include "Twips.h"
 
 #include <QFontMetrics>
+#include <QMargins>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -33,7 +35,9 @@ QFont fittedFont(QFont font, const QString& sample, int width) {
 Qt::WindowFlags frameFlags(FrameStyle style, bool stayOnTop) {
     Qt::WindowFlags flags = Qt::Tool;
     if (style == FrameStyle::None) {
-        flags |= Qt::FramelessWindowHint;
+        // Frameless, the strip sits on another window's title bar: a click on it must leave
+        // that window active rather than take its focus.
+        flags |= Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     } else {
         // A title and a close box; no minimise, maximise or context-help button.
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
@@ -44,9 +48,57 @@ Qt::WindowFlags frameFlags(FrameStyle style, bool stayOnTop) {
     return flags;
 }
 
+namespace {
+
+// What a top-level's frame will be once the window manager has caught up with setFrameStyle().
+// Qt learns the new frame only when the window manager reports it, some milliseconds later;
+// until then its frameGeometry() still has the old frame, so the outer geometry is taken from
+// the client area and the frame the window is meant to have.
+constexpr const char* FramelessProperty = "zeltakFrameless";
+constexpr const char* DecorationProperty = "zeltakDecoration";
+
+QMargins expectedMargins(const QWidget* window) {
+    if (window->property(FramelessProperty).toBool()) {
+        return {};
+    }
+    const QWindow* native = window->windowHandle();
+    const QMargins current = native ? native->frameMargins() : QMargins();
+    if (!current.isNull()) {
+        return current;
+    }
+    // Still frameless on screen: the title bar it is getting back is the one it had before.
+    return window->property(DecorationProperty).value<QMargins>();
+}
+
+QRect outerGeometry(const QWidget* window) {
+    if (!window->isVisible()) {
+        return window->frameGeometry();
+    }
+    return window->geometry().marginsAdded(expectedMargins(window));
+}
+
+void moveOuter(QWidget* window, int x, int y) {
+    if (!window->isVisible()) {
+        // Not shown yet: Qt places the frame there once the window manager has framed it.
+        window->move(x, y);
+        return;
+    }
+    const QMargins margins = expectedMargins(window);
+    window->setGeometry(QRect(QPoint(x + margins.left(), y + margins.top()), window->size()));
+}
+
+} // namespace
+
 void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop) {
     const Qt::WindowFlags flags = frameFlags(style, stayOnTop);
     QWindow* native = window->windowHandle();
+    if (native && native->isVisible() && !window->property(FramelessProperty).toBool()) {
+        const QMargins decoration = native->frameMargins();
+        if (!decoration.isNull()) {
+            window->setProperty(DecorationProperty, QVariant::fromValue(decoration));
+        }
+    }
+    window->setProperty(FramelessProperty, style == FrameStyle::None);
     if (!native || !window->isVisible()) {
         window->setWindowFlags(flags);
         return;
@@ -55,35 +107,42 @@ void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop) {
     // vanishes, steals the focus on re-map, and Qt's geometry lags behind for a while). The
     // QWindow's own flags redecorate it in place; overrideWindowFlags() keeps the widget's copy
     // in step without touching the native window.
-    const QRect client = window->geometry();
+    //
+    // Where the frame goes, the window manager decides by the window's gravity. A window placed
+    // by its frame position (a top-level moved before it was shown) has NorthWest gravity, so
+    // openbox keeps the frame's corner and the client area jumps by the title bar. Only a
+    // client-area geometry request turns Qt to static gravity, which keeps the client area in
+    // place, and QWindow skips an unchanged request: hence the step aside and back.
+    const QRect client = native->geometry();
+    native->setGeometry(client.translated(1, 0));
+    native->setGeometry(client);
     window->overrideWindowFlags(flags);
     native->setFlags(flags);
-    window->setGeometry(client);
 }
 
 int windowLeft(const QWidget* window) {
-    return pixelsToTwips(window->frameGeometry().x());
+    return pixelsToTwips(outerGeometry(window).x());
 }
 int windowTop(const QWidget* window) {
-    return pixelsToTwips(window->frameGeometry().y());
+    return pixelsToTwips(outerGeometry(window).y());
 }
 int windowWidth(const QWidget* window) {
-    return pixelsToTwips(window->frameGeometry().width());
+    return pixelsToTwips(outerGeometry(window).width());
 }
 int windowHeight(const QWidget* window) {
-    return pixelsToTwips(window->frameGeometry().height());
+    return pixelsToTwips(outerGeometry(window).height());
 }
 
 void setWindowPosition(QWidget* window, double leftTwips, double topTwips) {
-    window->move(twipsToPixels(leftTwips), twipsToPixels(topTwips));
+    moveOuter(window, twipsToPixels(leftTwips), twipsToPixels(topTwips));
 }
 
 void setWindowLeft(QWidget* window, int twips) {
-    window->move(twipsToPixels(twips), window->frameGeometry().y());
+    moveOuter(window, twipsToPixels(twips), outerGeometry(window).y());
 }
 
 void setWindowTop(QWidget* window, int twips) {
-    window->move(window->frameGeometry().x(), twipsToPixels(twips));
+    moveOuter(window, outerGeometry(window).x(), twipsToPixels(twips));
 }
 
 } // namespace zeltak
