@@ -283,18 +283,26 @@ void frmZELTAK::Timer2_Timer() {
 }
 
 void frmZELTAK::Change_Move() {
+    // The frame changes in place: the window stays mapped, keeps its client area where it was
+    // and its native window, so hWnd() stays valid and the front window keeps the focus.
     if (m_blnMove) {
         m_blnMove = false;
-        setFrameStyle(this, FrameStyle::None, true);
+        setFrameStyle(this, FrameStyle::None, m_blnTopMost);
+        update();
+        setWindowTitle(windowTitle());
     } else {
         m_blnMove = true;
-        setFrameStyle(this, FrameStyle::FixedSingle, true);
+        setFrameStyle(this, FrameStyle::FixedSingle, m_blnTopMost);
+        update();
+        setWindowTitle(windowTitle());
+        // Top counts the title bar coming back above the client area: docked near the top of
+        // the screen, that title bar would be out of reach.
         if (windowTop(this) < 0) {
             setWindowTop(this, 0);
         }
     }
-    update();
-    setWindowTitle(windowTitle());
+    // openbox keeps skip-taskbar across the switch; a window manager that re-reads the state
+    // on a new frame may not.
     afterShow();
 }
 
