@@ -137,9 +137,10 @@ public:
     }
 
     // Asks the window manager to activate the window, as a pager would, and waits for it.
-    bool activate(xcb_window_t window) {
+    bool activate(xcb_window_t window,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         sendToRoot(window, atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0, 0, 0});
-        return pollUntil([&] { return activeWindow() == window; }, std::chrono::seconds(5));
+        return pollUntil([&] { return activeWindow() == window; }, timeout);
     }
 
     // Moves the client area (static gravity) and waits until it is there.
