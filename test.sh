@@ -27,7 +27,8 @@ echo "== unit and widget tests under ASan + UBSan"
 ctest --test-dir build-asan -L 'unit|widget' --output-on-failure -j"$jobs" || status=1
 echo "== windowed tests under Xvfb + openbox"
 unset QT_QPA_PLATFORM
-if ctest --test-dir build -N -L e2e | grep -q "Test *#"; then
-    scripts/with-xvfb.sh ctest --test-dir build -L e2e --output-on-failure || status=1
+scripts/with-xvfb.sh ctest --test-dir build -L e2e --output-on-failure --no-tests=error || status=1
+if [ $status -ne 0 ]; then
+    echo "== some tests FAILED"
 fi
 exit $status
