@@ -28,7 +28,8 @@ Qt::WindowFlags frameFlags(FrameStyle style, bool stayOnTop);
 // window's flags in place, so it stays mapped and keeps its client area where it was.
 void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop);
 
-// The outer window (with the window manager's frame) in twips.
+// The outer window (with the window manager's frame) in twips. Right after setFrameStyle()
+// this already counts the new frame, though the window manager puts it on screen a little later.
 int windowLeft(const QWidget* window);
 int windowTop(const QWidget* window);
 int windowWidth(const QWidget* window);
