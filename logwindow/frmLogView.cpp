@@ -7,7 +7,6 @@
 #include "Twips.h"
 
 #include <QCloseEvent>
-#include <QLayout>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
@@ -65,7 +64,10 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
     mnuEnd = mnuFile->addAction(QStringLiteral("End"));
 
     // The window takes exactly the client area plus its menu bar; the user cannot resize it.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A size set before the first show also keeps Qt from adjusting it then, which would lose
+    // the fact that a move() before the show places the frame, not the client area (the
+    // window would open with its title bar hidden under the strip).
+    setFixedSize(client->width(), menuBar()->sizeHint().height() + client->height());
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
 
     connect(txtLog->document(), &QTextDocument::contentsChange, this,

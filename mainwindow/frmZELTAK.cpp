@@ -252,6 +252,8 @@ void frmZELTAK::btnLog_Click() {
     setWindowLeft(&view, windowLeft(this));
     view.writeLog(m_log.strLogSave());
     view.show();
+    // Qt marks a tool window as a utility window, which task bars may still list.
+    m_windowSystem.SetSkipTaskbar(static_cast<WindowHandle>(view.winId()));
 }
 
 void frmZELTAK::Timer2_Timer() {

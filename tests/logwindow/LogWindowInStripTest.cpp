@@ -55,6 +55,7 @@ TEST_F(LogWindowInStripTest, LAfterEndOpensAFreshWindowBelowTheStripWithTheWhole
     click(strip->btnLog);
     frmLogView& view = strip->logView();
     EXPECT_TRUE(view.isVisible());
+    EXPECT_TRUE(windowSystem.skipTaskbar.count(static_cast<zeltak::WindowHandle>(view.winId())));
     EXPECT_EQ(QString::fromStdString(log).replace("\r\n", "\n"), view.txtLog->toPlainText());
     EXPECT_EQ(view.frameGeometry().topLeft(),
               QPoint(strip->frameGeometry().left(), strip->frameGeometry().bottom() + 1));
