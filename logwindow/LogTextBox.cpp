@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace zeltak {
@@ -62,23 +63,21 @@ std::vector<LineEnd> lineEnds(const QString& text) {
     return ends;
 }
 
-QStringView endText(int state) {
-    static const char16_t paragraph[] = {QChar::ParagraphSeparator, 0};
-    static const char16_t beginning[] = {BeginningOfFrameChar, 0};
-    static const char16_t ending[] = {EndOfFrameChar, 0};
+// A line end as UTF-8.
+std::string_view endBytes(int state) {
     switch (state) {
     case Lf:
-        return u"\n";
+        return "\n";
     case Cr:
-        return u"\r";
+        return "\r";
     case ParagraphSeparator:
-        return paragraph;
+        return "\xE2\x80\xA9";
     case BeginningOfFrame:
-        return beginning;
+        return "\xEF\xB7\x90";
     case EndOfFrame:
-        return ending;
+        return "\xEF\xB7\x91";
     default:
-        return u"\r\n";
+        return "\r\n";
     }
 }
 
@@ -164,20 +163,29 @@ void Mark_User_Breaks(QTextDocument& document, int position, int added) {
 }
 
 std::string Box_Text(const QTextDocument& document) {
-    QString text;
-    text.reserve(document.characterCount() + document.blockCount());
-    for (QTextBlock block = document.begin(); block.isValid();) {
-        // QTextBlock::text() is the stored text; QTextDocument::toPlainText() would turn
-        // no-break spaces into spaces and U+2028 into LF.
-        text += block.text();
-        const QTextBlock next = block.next();
-        if (!next.isValid()) {
+    // The raw text is the document's own buffer: every block break in it is a U+2029 (a
+    // literal one in the text would have become a break too), and unlike toPlainText() it
+    // keeps no-break spaces and U+2028 as they are. Reading it whole is far quicker than
+    // asking each block for its text.
+    const QByteArray utf8 = document.toRawText().toUtf8();
+    const std::string_view raw(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    constexpr std::string_view Break = "\xE2\x80\xA9";
+    std::string text;
+    text.reserve(raw.size() + static_cast<std::size_t>(document.blockCount()));
+    QTextBlock block = document.begin();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t brk = raw.find(Break, start);
+        if (brk == std::string_view::npos) {
+            text.append(raw.substr(start));
             break;
         }
-        text += endText(block.userState());
-        block = next;
+        text.append(raw.substr(start, brk - start));
+        text.append(endBytes(block.userState()));
+        block = block.next();
+        start = brk + Break.size();
     }
-    return text.toStdString();
+    return text;
 }
 
 } // namespace zeltak

@@ -45,10 +45,15 @@ public:
 
 private:
     static std::optional<QString> next(std::deque<std::optional<QString>>& queue) {
-        if (queue.empty()) {
+        if (queue.empty() || !queue.front()) {
+            if (!queue.empty()) {
+                queue.pop_front();
+            }
             return std::nullopt;
         }
-        std::optional<QString> path = queue.front();
+        // Built from the QString itself: copying the optional trips a false
+        // -Wmaybe-uninitialized of g++ 12 in optimised builds.
+        const QString path = *queue.front();
         queue.pop_front();
         return path;
     }
