@@ -168,6 +168,16 @@ TEST_F(LogFileCommandsTest, SaveAsksBeforeReplacingAFileAndCancelKeepsIt) {
     EXPECT_EQ(readFile(".old"), "new\t\r\n\r\n");
 }
 
+TEST_F(LogFileCommandsTest, SaveThroughALinkReplacesTheFileItPointsToAndKeepsTheLink) {
+    writeFile("real.log", "old");
+    ASSERT_TRUE(QFile::link(path("real.log"), path("link.log")));
+    dialogs.answers = {zeltak::vbOK};
+    save(path("link.log"));
+    EXPECT_EQ(takeAsked(), Prompts({{OverwriteQuestion, ConfirmTitle}}));
+    EXPECT_TRUE(QFileInfo(path("link.log")).isSymLink());
+    EXPECT_EQ(readFile("real.log"), "\r\n");
+}
+
 TEST_F(LogFileCommandsTest, SaveKeepsTheModeOfTheFileItReplaces) {
     writeFile("mode.log", "old");
     ASSERT_TRUE(QFile::setPermissions(path("mode.log"),

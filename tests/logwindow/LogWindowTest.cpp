@@ -80,6 +80,10 @@ TEST_F(LogWindowTest, LinesTheUserBreaksEndInCrLfAndTheOldLineEndMovesWithTheTai
     placeCursor(1); // a|bc
     press(Qt::Key_Return);
     EXPECT_EQ(log.strLogSave(), "a\r\nbc\ndef\rghi");
+    view->txtLog->undo();
+    EXPECT_EQ(log.strLogSave(), text);
+    view->txtLog->redo();
+    EXPECT_EQ(log.strLogSave(), "a\r\nbc\ndef\rghi");
 
     placeCursor(0); // at the very start
     press(Qt::Key_Return);
