@@ -51,8 +51,7 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
     setCentralWidget(client);
 
     txtLog = new QPlainTextEdit(client);
-    txtLog->setGeometry(twipsToPixels(LogLeft), twipsToPixels(LogTop), twipsToPixels(LogWidth),
-                        twipsToPixels(LogHeight));
+    setTwipsGeometry(txtLog, LogLeft, LogTop, LogWidth, LogHeight);
     txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtLog->setFont(japaneseFont(9));

@@ -29,17 +29,12 @@ constexpr int DockTopInset = 60;
 constexpr int TitleChars = 250;
 constexpr int CompareChars = 5;
 
-void placeTwips(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                        twipsToPixels(height));
-}
-
 QPushButton* makeButton(QWidget* parent, const char* caption, const QString& tooltip, int left,
                         int width) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setToolTip(tooltip);
     button->setFont(japaneseFont(9));
-    placeTwips(button, left, 0, width, 255);
+    setTwipsGeometry(button, left, 0, width, 255);
     return button;
 }
 
@@ -68,7 +63,7 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
 
     Label1 = new DblClickLabel(QStringLiteral("99/99 99:99"), this);
-    placeTwips(Label1, 60, 60, 1005, 195);
+    setTwipsGeometry(Label1, 60, 60, 1005, 195);
     Label1->setFont(fittedFont(japaneseFont(9), QStringLiteral(" 99/99 99:99"), Label1->width()));
 
     txtTime = new QLineEdit(QStringLiteral("00:00:00"), this);
@@ -83,7 +78,7 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     // Focus only by a click: a focused box blinks its cursor, waking an idle strip twice a
     // second, and the keyboard belongs to the buttons.
     txtTime->setFocusPolicy(Qt::ClickFocus);
-    placeTwips(txtTime, 1110, 0, 1035, 285);
+    setTwipsGeometry(txtTime, 1110, 0, 1035, 285);
 
     btnLog = makeButton(this, "L", QStringLiteral("履歴表示"), 2190, 255);
     BtnLogCls = makeButton(this, "C", QStringLiteral("履歴クリア"), 2460, 255);

@@ -120,6 +120,11 @@ void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop) {
     native->setFlags(flags);
 }
 
+void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                        twipsToPixels(height));
+}
+
 int windowLeft(const QWidget* window) {
     return pixelsToTwips(outerGeometry(window).x());
 }

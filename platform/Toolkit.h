@@ -28,6 +28,9 @@ Qt::WindowFlags frameFlags(FrameStyle style, bool stayOnTop);
 // window's flags in place, so it stays mapped and keeps its client area where it was.
 void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop);
 
+// Places a child control by its designed position and size in twips.
+void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height);
+
 // The outer window (with the window manager's frame) in twips. Right after setFrameStyle()
 // this already counts the new frame, though the window manager puts it on screen a little later.
 int windowLeft(const QWidget* window);
