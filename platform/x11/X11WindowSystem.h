@@ -22,8 +22,8 @@ public:
     X11WindowSystem& operator=(const X11WindowSystem&) = delete;
 
     WindowHandle GetForegroundWindow() override;
-    std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
-    std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
+    std::optional<std::string> GetWindowText(WindowHandle handle, int maxChars) override;
+    std::optional<ScreenRect> GetWindowRect(WindowHandle handle) override;
     bool SetTopMost(WindowHandle window, bool above) override;
     bool SetSkipTaskbar(WindowHandle window) override;
 
