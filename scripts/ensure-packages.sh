@@ -33,9 +33,13 @@ ZELTAK_BUILD_PACKAGES=(
     fonts-ipafont-gothic
 )
 
-# What the test suite needs on top: GoogleTest, Google Benchmark, and an X server with a real
-# window manager and tools to drive it.
-ZELTAK_TEST_PACKAGES=(
+# The build folder also configures the tests and benchmarks: GoogleTest and Google Benchmark.
+ZELTAK_DEV_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+# What running the test suite needs on top: an X server with a real window manager and the
+# tools that drive it and look at it.
+ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
 )
