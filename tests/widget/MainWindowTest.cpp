@@ -172,6 +172,15 @@ TEST_F(MainWindowTest, TextTypedIntoTheDisplayIsQuotedByTheNextStart) {
     EXPECT_EQ(window->strLogSave().substr(0, 23), " 02/17 16:10 meeting\t\r\n");
 }
 
+TEST_F(MainWindowTest, OnlyTheFirstActivationReappliesStayOnTop) {
+    const int afterLoad = windowSystem.topMostCalls;
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window.get(), &activate);
+    EXPECT_EQ(windowSystem.topMostCalls, afterLoad + 1);
+    QCoreApplication::sendEvent(window.get(), &activate);
+    EXPECT_EQ(windowSystem.topMostCalls, afterLoad + 1);
+}
+
 TEST_F(MainWindowTest, TheStampFollowsTheClock) {
     clock.setLocalTime({2026, 1, 3, 9, 5, 0});
     window->Timer3_Timer();
