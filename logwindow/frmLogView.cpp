@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 
 using namespace zeltak;
 
@@ -25,19 +26,6 @@ constexpr int LogWidth = 4245;
 constexpr int LogHeight = 3105;
 
 const QString Confirm = QStringLiteral("確認");
-
-// Sets a flag for the length of a scope.
-class Writing {
-public:
-    explicit Writing(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~Writing() { m_flag = m_old; }
-    Writing(const Writing&) = delete;
-    Writing& operator=(const Writing&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 } // namespace
 
@@ -82,12 +70,12 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
 frmLogView::~frmLogView() = default;
 
 void frmLogView::writeLog(const std::string& text) {
-    Writing writing(m_writing);
+    const QScopedValueRollback<bool> writing(m_writing, true);
     Fill_Box(*txtLog, text);
 }
 
 void frmLogView::prependLog(const std::string& line, const std::string&) {
-    Writing writing(m_writing);
+    const QScopedValueRollback<bool> writing(m_writing, true);
     Prepend_Box(*txtLog, line);
 }
 

@@ -68,9 +68,6 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
 
     txtTime = new QLineEdit(QStringLiteral("00:00:00"), this);
     txtTime->setAlignment(Qt::AlignCenter);
-    // The frame of the box takes a few pixels of its width.
-    txtTime->setFont(
-        fittedFont(japaneseFont(9.75), QStringLiteral("00:00:00"), twipsToPixels(1035) - 8));
     QPalette timePalette = txtTime->palette();
     timePalette.setColor(QPalette::Text, Qt::black);
     txtTime->setPalette(timePalette);
@@ -79,6 +76,9 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     // second, and the keyboard belongs to the buttons.
     txtTime->setFocusPolicy(Qt::ClickFocus);
     setTwipsGeometry(txtTime, 1110, 0, 1035, 285);
+    // The frame of the box takes a few pixels of its width.
+    txtTime->setFont(
+        fittedFont(japaneseFont(9.75), QStringLiteral("00:00:00"), txtTime->width() - 8));
 
     btnLog = makeButton(this, "L", QStringLiteral("履歴表示"), 2190, 255);
     BtnLogCls = makeButton(this, "C", QStringLiteral("履歴クリア"), 2460, 255);
@@ -139,7 +139,7 @@ void frmZELTAK::Form_Load() {
 
     // Start has the focus, so Space starts the watch; a focused time display would also blink
     // its cursor, waking an idle program twice a second.
-    btnStart->setFocus(Qt::OtherFocusReason);
+    focusStart();
     Timer2->start();
     Timer3->start();
 }
@@ -282,21 +282,14 @@ void frmZELTAK::Timer2_Timer() {
 void frmZELTAK::Change_Move() {
     // The frame changes in place: the window stays mapped, keeps its client area where it was
     // and its native window, so hWnd() stays valid and the front window keeps the focus.
-    if (m_blnMove) {
-        m_blnMove = false;
-        setFrameStyle(this, FrameStyle::None, m_blnTopMost);
-        update();
-        setWindowTitle(windowTitle());
-    } else {
-        m_blnMove = true;
-        setFrameStyle(this, FrameStyle::FixedSingle, m_blnTopMost);
-        update();
-        setWindowTitle(windowTitle());
-        // Top counts the title bar coming back above the client area: docked near the top of
-        // the screen, that title bar would be out of reach.
-        if (windowTop(this) < 0) {
-            setWindowTop(this, 0);
-        }
+    m_blnMove = !m_blnMove;
+    setFrameStyle(this, m_blnMove ? FrameStyle::FixedSingle : FrameStyle::None, m_blnTopMost);
+    update();
+    setWindowTitle(windowTitle());
+    // Top counts the title bar coming back above the client area: docked near the top of the
+    // screen, that title bar would be out of reach.
+    if (m_blnMove && windowTop(this) < 0) {
+        setWindowTop(this, 0);
     }
     // openbox keeps skip-taskbar across the switch; a window manager that re-reads the state
     // on a new frame may not.

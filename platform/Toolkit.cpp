@@ -53,12 +53,15 @@ namespace {
 // What a top-level's frame will be once the window manager has caught up with setFrameStyle().
 // Qt learns the new frame only when the window manager reports it, some milliseconds later;
 // until then its frameGeometry() still has the old frame, so the outer geometry is taken from
-// the client area and the frame the window is meant to have.
-constexpr const char* FramelessProperty = "zeltakFrameless";
+// the client area and the frame the window is meant to have (its flags already say which).
 constexpr const char* DecorationProperty = "zeltakDecoration";
 
+bool isFrameless(const QWidget* window) {
+    return window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
 QMargins expectedMargins(const QWidget* window) {
-    if (window->property(FramelessProperty).toBool()) {
+    if (isFrameless(window)) {
         return {};
     }
     const QWindow* native = window->windowHandle();
@@ -92,13 +95,12 @@ void moveOuter(QWidget* window, int x, int y) {
 void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop) {
     const Qt::WindowFlags flags = frameFlags(style, stayOnTop);
     QWindow* native = window->windowHandle();
-    if (native && native->isVisible() && !window->property(FramelessProperty).toBool()) {
+    if (native && native->isVisible() && !isFrameless(window)) {
         const QMargins decoration = native->frameMargins();
         if (!decoration.isNull()) {
             window->setProperty(DecorationProperty, QVariant::fromValue(decoration));
         }
     }
-    window->setProperty(FramelessProperty, style == FrameStyle::None);
     if (!native || !window->isVisible()) {
         window->setWindowFlags(flags);
         return;

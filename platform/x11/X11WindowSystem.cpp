@@ -18,6 +18,20 @@ struct FreeDeleter {
 // xcb hands out replies and errors from malloc(); the caller frees them.
 template <typename T> using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
+// The reply to a request, or null when the request failed or no reply came: for a window, that
+// means it is gone.
+template <typename Reply, typename Cookie>
+XcbPtr<Reply> checkedReply(xcb_connection_t* connection, Cookie cookie,
+                           Reply* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
+    xcb_generic_error_t* rawError = nullptr;
+    XcbPtr<Reply> result(reply(connection, cookie, &rawError));
+    const XcbPtr<xcb_generic_error_t> error(rawError);
+    if (error) {
+        return nullptr;
+    }
+    return result;
+}
+
 // _NET_WM_STATE client-message actions.
 constexpr std::uint32_t StateRemove = 0;
 constexpr std::uint32_t StateAdd = 1;
@@ -86,10 +100,9 @@ std::optional<X11WindowSystem::Property> X11WindowSystem::readProperty(xcb_windo
                                                                        std::uint32_t maxBytes) {
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4);
-    xcb_generic_error_t* rawError = nullptr;
-    XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, &rawError));
-    XcbPtr<xcb_generic_error_t> error(rawError);
-    if (error || !reply) {
+    const XcbPtr<xcb_get_property_reply_t> reply =
+        checkedReply(m_connection, cookie, xcb_get_property_reply);
+    if (!reply) {
         return std::nullopt;
     }
     Property result;
@@ -157,15 +170,11 @@ std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
     const xcb_translate_coordinates_cookie_t originCookie =
         xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
 
-    xcb_generic_error_t* rawError = nullptr;
-    XcbPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(m_connection, geometryCookie, &rawError));
-    XcbPtr<xcb_generic_error_t> geometryError(rawError);
-    rawError = nullptr;
-    XcbPtr<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(m_connection, originCookie, &rawError));
-    XcbPtr<xcb_generic_error_t> originError(rawError);
-    if (geometryError || originError || !geometry || !origin) {
+    const XcbPtr<xcb_get_geometry_reply_t> geometry =
+        checkedReply(m_connection, geometryCookie, xcb_get_geometry_reply);
+    const XcbPtr<xcb_translate_coordinates_reply_t> origin =
+        checkedReply(m_connection, originCookie, xcb_translate_coordinates_reply);
+    if (!geometry || !origin) {
         return std::nullopt;
     }
 
@@ -198,11 +207,9 @@ std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) 
     // nothing reparented it. The depth guard keeps a racing tree from looping forever.
     xcb_window_t top = window;
     for (int depth = 0; depth < 64; ++depth) {
-        xcb_generic_error_t* rawError = nullptr;
-        XcbPtr<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, top), &rawError));
-        XcbPtr<xcb_generic_error_t> error(rawError);
-        if (error || !tree) {
+        const XcbPtr<xcb_query_tree_reply_t> tree =
+            checkedReply(m_connection, xcb_query_tree(m_connection, top), xcb_query_tree_reply);
+        if (!tree) {
             return std::nullopt;
         }
         if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE) {
@@ -210,11 +217,9 @@ std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) 
         }
         top = tree->parent;
     }
-    xcb_generic_error_t* rawError = nullptr;
-    XcbPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, top), &rawError));
-    XcbPtr<xcb_generic_error_t> error(rawError);
-    if (error || !geometry) {
+    const XcbPtr<xcb_get_geometry_reply_t> geometry =
+        checkedReply(m_connection, xcb_get_geometry(m_connection, top), xcb_get_geometry_reply);
+    if (!geometry) {
         return std::nullopt;
     }
     // A child of the root has its position in root coordinates; the border lies outside it.
@@ -225,11 +230,8 @@ std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) 
 }
 
 bool X11WindowSystem::exists(xcb_window_t window) {
-    xcb_generic_error_t* rawError = nullptr;
-    XcbPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        m_connection, xcb_get_window_attributes(m_connection, window), &rawError));
-    XcbPtr<xcb_generic_error_t> error(rawError);
-    return !error && attributes;
+    return checkedReply(m_connection, xcb_get_window_attributes(m_connection, window),
+                        xcb_get_window_attributes_reply) != nullptr;
 }
 
 bool X11WindowSystem::changeState(xcb_window_t window, bool add, xcb_atom_t first,

@@ -7,21 +7,7 @@ set -euo pipefail
 binary=$1
 shots=${ZELTAK_SHOT_DIR:-}
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command for up to $1 seconds.
-wait_for() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/../support/e2e.sh"
 
 "$binary" &
 pid=$!

@@ -21,22 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root /tmp/zeltak-logwindow-e2e.png 2>/dev/null || true
-    exit 1
-}
-
-# Runs "$@" every 50 ms until it succeeds, for at most $1 seconds.
-within() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+. "$(dirname "$0")/../support/e2e.sh"
+E2E_FAIL_SHOT=/tmp/zeltak-logwindow-e2e.png
 
 # Sets the variable $1 to the first visible window of ours whose title matches $2.
 found() {
@@ -69,20 +55,20 @@ export LANG=C.UTF-8
 pid=$!
 
 strip=
-within 20 found strip '^ZELTAK - [0-9]' || fail "the strip did not appear"
+wait_for 20 found strip '^ZELTAK - [0-9]' || fail "the strip did not appear"
 click "$strip" 196 8 # "●"
-within 10 caption_running || fail "the stopwatch did not start"
+wait_for 10 caption_running || fail "the stopwatch did not start"
 click "$strip" 154 8 # "L"
 logwin=
-within 10 found logwin '^ZELTAK - LogView$' || fail "the log window did not appear"
+wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the log window did not appear"
 
 # File > Save, the path typed into Qt's dialog.
 save_as() {
     click "$logwin" 18 9 # "File" on the menu bar
-    within 10 menu_open || fail "the File menu did not open"
+    wait_for 10 menu_open || fail "the File menu did not open"
     xdotool key --clearmodifiers Down Down Down Return # New, Open, Save
     dialog=
-    within 10 found dialog '^Save' || fail "the save dialog did not appear"
+    wait_for 10 found dialog '^Save' || fail "the save dialog did not appear"
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     xdotool type --delay 10 "$1"
     xdotool key Return
@@ -90,7 +76,7 @@ save_as() {
 
 target="$work/saved log.txt"
 save_as "$target"
-within 10 test -s "$target" || fail "no file was written"
+wait_for 10 test -s "$target" || fail "no file was written"
 # The start entry, its TAB CR LF, and the one CR LF that Save adds.
 if ! LC_ALL=C grep -Pzq '\A \d\d/\d\d \d\d:\d\d 00:00:00\t\r\n\r\n\z' "$target"; then
     od -c "$target" >&2
@@ -101,11 +87,11 @@ fi
 click "$strip" 256 8 # "II": a lap entry on top
 save_as "$target"
 question=
-within 10 found question '^確認$' || fail "the program did not ask before replacing the file"
+wait_for 10 found question '^確認$' || fail "the program did not ask before replacing the file"
 xdotool windowactivate --sync "$question" 2>/dev/null || true
 xdotool key Return # OK
 replaced() { LC_ALL=C grep -Pzq '\A <00:00:\d\d>  00:00:\d\d\t\r\n \d\d/\d\d \d\d:\d\d 00:00:00\t\r\n\r\n\z' "$target"; }
-within 10 replaced || {
+wait_for 10 replaced || {
     od -c "$target" >&2
     fail "the file was not replaced by the log with its lap entry"
 }
