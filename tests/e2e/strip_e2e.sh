@@ -34,11 +34,21 @@ if [ -n "$shots" ]; then
     import -window root "$shots/strip-running.png"
 fi
 
-# Close it as a user would: Alt+F4 is openbox's Close, which asks the window to close.
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers alt+F4
+# Close it as a user would: Alt+F4 is openbox's Close, which asks the window to close. The
+# key goes to whichever window has the focus when openbox reads it, and activation is not
+# always through by then, so a user's second try is allowed.
 ended() { ! kill -0 $pid 2>/dev/null; }
-wait_for 10 ended || fail "the program did not end after closing its window"
+close_with_alt_f4() {
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+    wait_for 2 ended
+}
+if ! wait_for 10 close_with_alt_f4; then
+    if xwininfo -id "$window" >/dev/null 2>&1; then
+        fail "Alt+F4 did not close the strip"
+    fi
+    fail "the strip closed but the program did not end"
+fi
 trap - EXIT
 status=0
 wait $pid || status=$?
