@@ -18,9 +18,10 @@ namespace {
 class X11WindowSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!display.ok()) {
-            GTEST_SKIP() << "no X display";
+        if (!XcbTestDisplay::configured()) {
+            GTEST_SKIP() << "DISPLAY is not set";
         }
+        ASSERT_TRUE(display.ok()) << "no X server answers on DISPLAY=" << XcbTestDisplay::name();
         windows = std::make_unique<X11WindowSystem>(display.connection(), display.screenNumber());
     }
     void TearDown() override {
