@@ -111,13 +111,16 @@ ours_and_up() {
     DISPLAY=":$n" xdpyinfo >/dev/null 2>&1
 }
 
+up_or_gone() { ours_and_up "$1" || ! alive "$xvfb_pid"; }
+
 # Starts Xvfb on :$1. 0 when it is ours and answers; 1 when the number belongs to another
 # server; any other failure ends this script.
 start_xvfb() {
     local n=$1 log="$private/xvfb-$1.log"
     Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$log" 2>&1 &
     xvfb_pid=$!
-    if poll 20 ours_and_up "$n"; then
+    poll 20 up_or_gone "$n" || true
+    if ours_and_up "$n"; then
         return 0
     fi
     if alive "$xvfb_pid"; then
@@ -128,7 +131,7 @@ start_xvfb() {
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
     # Another server holds the lock file or one of the sockets of that number.
-    if grep -Eq 'already active|listening socket|Address already in use' "$log"; then
+    if grep -Eq 'already active|listening socket|Address already in use|lock file' "$log"; then
         return 1
     fi
     die "Xvfb on :$n failed; its log:$(printf '\n%s' "$(cat "$log")")"
