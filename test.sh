@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: the unit and
-# widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# windowed tests under Xvfb with openbox. Exits non-zero when anything fails.
+# widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# windowed tests under Xvfb with openbox, and the builds a packager makes (tests off; the null
+# window system, with its unit and widget tests). Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
@@ -28,6 +29,17 @@ ctest --test-dir build-asan -L 'unit|widget' --output-on-failure -j"$jobs" || st
 echo "== windowed tests under Xvfb + openbox"
 unset QT_QPA_PLATFORM
 scripts/with-xvfb.sh ctest --test-dir build -L e2e --output-on-failure --no-tests=error || status=1
+
+echo "== packager builds: tests off; the null window system"
+if cmake -S . -B build-notests -DCMAKE_BUILD_TYPE=Release -DZELTAK_BUILD_TESTS=OFF >/dev/null &&
+    cmake --build build-notests -j"$jobs"; then :; else status=1; fi
+if cmake -S . -B build-null -DCMAKE_BUILD_TYPE=Release -DZELTAK_WINDOW_SYSTEM=null \
+    -DZELTAK_BUILD_BENCH=OFF >/dev/null && cmake --build build-null -j"$jobs"; then
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-null -L 'unit|widget' --output-on-failure \
+        -j"$jobs" || status=1
+else
+    status=1
+fi
 if [ $status -ne 0 ]; then
     echo "== some tests FAILED"
 fi

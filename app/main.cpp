@@ -5,7 +5,26 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace {
+
+// Qt aborts with advice to reinstall the application when no platform plugin can start, which
+// is no help to someone who started the program outside a desktop session. Platforms that need
+// no display server are left to Qt.
+bool needsADisplayThatIsMissing() {
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    for (const QByteArray& entry : chosen.split(';')) {
+        const QByteArray name = entry.split(':').first().trimmed();
+        for (const char* displayFree :
+             {"offscreen", "minimal", "minimalegl", "vnc", "linuxfb", "eglfs", "vkkhrdisplay"}) {
+            if (name == displayFree) {
+                return false;
+            }
+        }
+    }
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 // Docking reads and moves other applications' windows, which only X11 allows. Under a
 // Wayland session with XWayland the program therefore runs as an X11 client, unless the user
@@ -22,6 +41,13 @@ void preferX11() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (needsADisplayThatIsMissing()) {
+        std::fputs("ZELTAK needs a graphical session: X11, or Wayland with XWayland.\n"
+                   "Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop "
+                   "session.\n",
+                   stderr);
+        return 1;
+    }
     preferX11();
     QApplication app(argc, argv);
     // The name the desktop shows; no display name, or Qt would append it to every caption.

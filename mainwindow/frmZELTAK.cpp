@@ -128,6 +128,9 @@ void frmZELTAK::Form_Load() {
     m_stopwatch.Initialise();
     Label1->setText(QString::fromStdString(Format_Stamp(m_clock)));
     m_blnTopMost = true;
+    // The window exists natively (winId) before its first map, so its states can be written
+    // where every EWMH window manager reads them; requests alone may reach one too early.
+    m_windowSystem.setStatesBeforeMap(hWnd(), m_blnTopMost);
     show();
     afterShow();
     mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
@@ -246,6 +249,9 @@ void frmZELTAK::btnLog_Click() {
     setWindowTop(&view, windowHeight(this) + windowTop(this));
     setWindowLeft(&view, windowLeft(this));
     view.writeLog(m_log.strLogSave());
+    if (!view.isVisible()) {
+        m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false);
+    }
     view.show();
     // Qt marks a tool window as a utility window, which task bars may still list.
     m_windowSystem.SetSkipTaskbar(static_cast<WindowHandle>(view.winId()));

@@ -42,6 +42,13 @@ public:
 
     // Keeps the window out of task bars and pagers. false when the window is gone.
     virtual bool SetSkipTaskbar(WindowHandle window) = 0;
+
+    // The states a window of ours starts with: out of task bars and pagers, and keep-above when
+    // `above`. Only for a window that is not mapped (yet, or again after a hide): a window
+    // manager reads these when it takes the window, and may drop a request about a window it
+    // has not taken yet. The two calls above are for later changes. false when the window is
+    // mapped or gone.
+    virtual bool setStatesBeforeMap(WindowHandle window, bool above) = 0;
 };
 
 // A window system that knows no windows: for the offscreen platform and sessions without X11.

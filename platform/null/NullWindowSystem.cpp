@@ -11,6 +11,7 @@ public:
     std::optional<ScreenRect> GetWindowRect(WindowHandle) override { return std::nullopt; }
     bool SetTopMost(WindowHandle, bool) override { return false; }
     bool SetSkipTaskbar(WindowHandle) override { return false; }
+    bool setStatesBeforeMap(WindowHandle, bool) override { return false; }
 };
 
 } // namespace

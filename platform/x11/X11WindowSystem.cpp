@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace zeltak {
 
@@ -272,6 +273,46 @@ bool X11WindowSystem::SetSkipTaskbar(WindowHandle window) {
     }
     return changeState(static_cast<xcb_window_t>(window), true, m_ewmh._NET_WM_STATE_SKIP_TASKBAR,
                        m_ewmh._NET_WM_STATE_SKIP_PAGER);
+}
+
+bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above) {
+    if (!m_ready || handle == 0) {
+        return false;
+    }
+    const auto window = static_cast<xcb_window_t>(handle);
+    const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
+        checkedReply(m_connection, xcb_get_window_attributes(m_connection, window),
+                     xcb_get_window_attributes_reply);
+    // On a mapped window the property is the window manager's: writing it would go unnoticed.
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+        return false;
+    }
+    // Keep what is there already: Qt merges its own states (keep-above for a stay-on-top
+    // window) into the property when it maps the window, and so do we.
+    const std::optional<Property> current =
+        readProperty(window, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 64 * sizeof(xcb_atom_t));
+    if (!current) {
+        return false;
+    }
+    std::vector<xcb_atom_t> states(current->bytes.size() / sizeof(xcb_atom_t));
+    std::memcpy(states.data(), current->bytes.data(), states.size() * sizeof(xcb_atom_t));
+    std::vector<xcb_atom_t> wanted = {m_ewmh._NET_WM_STATE_SKIP_TASKBAR,
+                                      m_ewmh._NET_WM_STATE_SKIP_PAGER};
+    if (above) {
+        wanted.push_back(m_ewmh._NET_WM_STATE_ABOVE);
+    } else {
+        std::erase(states, m_ewmh._NET_WM_STATE_ABOVE);
+    }
+    for (const xcb_atom_t state : wanted) {
+        if (std::find(states.begin(), states.end(), state) == states.end()) {
+            states.push_back(state);
+        }
+    }
+    const xcb_void_cookie_t cookie = xcb_change_property_checked(
+        m_connection, XCB_PROP_MODE_REPLACE, window, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 32,
+        static_cast<std::uint32_t>(states.size()), states.data());
+    const XcbPtr<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
+    return !error;
 }
 
 } // namespace zeltak

@@ -26,6 +26,7 @@ public:
     std::optional<ScreenRect> GetWindowRect(WindowHandle handle) override;
     bool SetTopMost(WindowHandle window, bool above) override;
     bool SetSkipTaskbar(WindowHandle window) override;
+    bool setStatesBeforeMap(WindowHandle window, bool above) override;
 
 private:
     // The property's actual type and, when that is the one asked for (XCB_ATOM_ANY: any), its

@@ -8,6 +8,7 @@ binary=$1
 shots=${ZELTAK_SHOT_DIR:-}
 
 . "$(dirname "$0")/../support/e2e.sh"
+need_display
 
 "$binary" &
 pid=$!

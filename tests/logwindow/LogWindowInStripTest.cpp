@@ -55,7 +55,10 @@ TEST_F(LogWindowInStripTest, LAfterEndOpensAFreshWindowBelowTheStripWithTheWhole
     click(strip->btnLog);
     frmLogView& view = strip->logView();
     EXPECT_TRUE(view.isVisible());
-    EXPECT_TRUE(windowSystem.skipTaskbar.count(static_cast<zeltak::WindowHandle>(view.winId())));
+    const auto handle = static_cast<zeltak::WindowHandle>(view.winId());
+    EXPECT_TRUE(windowSystem.skipTaskbar.count(handle));
+    ASSERT_TRUE(windowSystem.statesBeforeMap.count(handle));
+    EXPECT_FALSE(windowSystem.statesBeforeMap[handle]) << "the log window is not kept on top";
     EXPECT_EQ(QString::fromStdString(log).replace("\r\n", "\n"), view.txtLog->toPlainText());
     EXPECT_EQ(view.frameGeometry().topLeft(),
               QPoint(strip->frameGeometry().left(), strip->frameGeometry().bottom() + 1));

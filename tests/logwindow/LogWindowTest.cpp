@@ -1,3 +1,4 @@
+#include "LogTextBox.h"
 #include "LogWindowFixture.h"
 
 #include <QMenuBar>
@@ -70,6 +71,37 @@ TEST_F(LogWindowTest, ProgramWritesLeaveTheLogAsItIsAndUserEditsKeepEveryOtherLi
     placeCursor(0);
     type("x");
     EXPECT_EQ(log.strLogSave(), "x --------------------\t\r\n" + OddText + "!");
+}
+
+// The box and the history log must agree after every change: a keystroke after an entry went in
+// above an opened line with a bare LF in it keeps that LF, wherever the keystroke lands.
+TEST_F(LogWindowTest, AKeystrokeAfterAnEntryAboveAnOpenedLfLineKeepsTheLf) {
+    writeFile("lf.log", "lf only\nnext\r\n");
+    const std::string opened = "lf only\nnext\r\n";
+    const std::string entry = " --------------------\t\r\n";
+    struct Keystroke {
+        const char* where;
+        int position; // in the box, where a line break is one character
+        std::string expected;
+    };
+    const int lfLine = 22 + 1;
+    const Keystroke keystrokes[] = {
+        {"into the entry", 0, "x" + entry + opened},
+        {"at the start of the LF line", lfLine, entry + "x" + opened},
+        {"after the LF", lfLine + 8, entry + "lf only\nxnext\r\n"},
+        {"at the end", -1, entry + opened + "x"},
+    };
+    for (const Keystroke& k : keystrokes) {
+        SCOPED_TRACE(k.where);
+        open(path("lf.log"));
+        ASSERT_EQ(log.strLogSave(), opened);
+        log.Add_Entry(" --------------------");
+        ASSERT_EQ(zeltak::Box_Text(*view->txtLog->document()), entry + opened);
+        placeCursor(k.position >= 0 ? k.position : view->txtLog->document()->characterCount() - 1);
+        type("x");
+        EXPECT_EQ(log.strLogSave(), k.expected);
+        EXPECT_EQ(zeltak::Box_Text(*view->txtLog->document()), k.expected);
+    }
 }
 
 TEST_F(LogWindowTest, LinesTheUserBreaksEndInCrLfAndTheOldLineEndMovesWithTheTail) {

@@ -5,10 +5,8 @@
 set -euo pipefail
 
 program=$1
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no DISPLAY: run under scripts/with-xvfb.sh" >&2
-    exit 77
-fi
+. "$(dirname "$0")/../support/e2e.sh"
+need_display
 
 work=$(mktemp -d)
 pid=
@@ -21,7 +19,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-. "$(dirname "$0")/../support/e2e.sh"
 E2E_FAIL_SHOT=/tmp/zeltak-logwindow-e2e.png
 
 # Sets the variable $1 to the first visible window of ours whose title matches $2.

@@ -49,10 +49,17 @@ public:
         return true;
     }
 
+    bool setStatesBeforeMap(WindowHandle window, bool above) override {
+        statesBeforeMap[window] = above;
+        return true;
+    }
+
     WindowHandle foreground = 0;
     std::map<WindowHandle, Window> windows;
     std::set<WindowHandle> topMost;
     std::set<WindowHandle> skipTaskbar;
+    // The keep-above wish each window started with.
+    std::map<WindowHandle, bool> statesBeforeMap;
     int topMostCalls = 0;
 };
 

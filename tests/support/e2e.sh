@@ -19,3 +19,13 @@ wait_for() {
         sleep 0.05
     done
 }
+
+# A windowed test skips (exit 77) only where no display is configured at all; a DISPLAY that no
+# server answers on is a failure.
+need_display() {
+    if [ -z "${DISPLAY:-}" ]; then
+        echo "SKIP: DISPLAY is not set (run under scripts/with-xvfb.sh)" >&2
+        exit 77
+    fi
+    xdpyinfo >/dev/null 2>&1 || fail "no X server answers on DISPLAY=$DISPLAY"
+}

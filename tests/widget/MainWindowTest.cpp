@@ -88,6 +88,8 @@ TEST_F(MainWindowTest, StartsIdleOnTopWithTheCurrentStamp) {
     const auto handle = static_cast<zeltak::WindowHandle>(window->winId());
     EXPECT_TRUE(windowSystem.topMost.count(handle));
     EXPECT_TRUE(windowSystem.skipTaskbar.count(handle));
+    // Written on the native window before its first map, where a window manager reads them.
+    EXPECT_EQ(windowSystem.statesBeforeMap, (std::map<zeltak::WindowHandle, bool>{{handle, true}}));
     EXPECT_TRUE(window->blnMove());
     EXPECT_EQ(window->strLogSave(), "");
     // The log window is loaded but hidden, and empty.

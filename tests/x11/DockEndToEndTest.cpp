@@ -73,9 +73,10 @@ std::string describe(const std::optional<PixelRect>& r) {
 class DockEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!display.ok()) {
-            GTEST_SKIP() << "no X display";
+        if (!XcbTestDisplay::configured()) {
+            GTEST_SKIP() << "DISPLAY is not set";
         }
+        ASSERT_TRUE(display.ok()) << "no X server answers on DISPLAY=" << XcbTestDisplay::name();
         m_output = ::testing::TempDir() + "zeltak-dock-e2e-output.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

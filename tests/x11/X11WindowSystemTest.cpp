@@ -18,9 +18,10 @@ namespace {
 class X11WindowSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!display.ok()) {
-            GTEST_SKIP() << "no X display";
+        if (!XcbTestDisplay::configured()) {
+            GTEST_SKIP() << "DISPLAY is not set";
         }
+        ASSERT_TRUE(display.ok()) << "no X server answers on DISPLAY=" << XcbTestDisplay::name();
         windows = std::make_unique<X11WindowSystem>(display.connection(), display.screenNumber());
     }
     void TearDown() override {
@@ -145,6 +146,7 @@ TEST_F(X11WindowSystemTest, VanishedWindowAnswersNone) {
         EXPECT_EQ(windows->GetWindowRect(gone), std::nullopt);
         EXPECT_FALSE(windows->SetTopMost(gone, true));
         EXPECT_FALSE(windows->SetSkipTaskbar(gone));
+        EXPECT_FALSE(windows->setStatesBeforeMap(gone, true));
     }
     EXPECT_EQ(windows->GetWindowText(0, 250), std::nullopt);
     EXPECT_EQ(windows->GetWindowRect(0), std::nullopt);
@@ -167,6 +169,31 @@ TEST_F(X11WindowSystemTest, KeepAboveAndSkipTaskbarAreReadBack) {
     EXPECT_EQ(windows->GetWindowRect(w), before);
 }
 
+TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
+    const xcb_window_t w = display.createWindow(120, 120, 150, 80);
+    // A state set by someone else stays; keep-above comes and goes as asked.
+    const xcb_atom_t sticky = display.atom("_NET_WM_STATE_STICKY");
+    xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, w,
+                        display.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
+    ASSERT_TRUE(windows->setStatesBeforeMap(w, false));
+    EXPECT_FALSE(display.hasState(w, "_NET_WM_STATE_ABOVE"));
+    ASSERT_TRUE(windows->setStatesBeforeMap(w, true));
+    ASSERT_TRUE(windows->setStatesBeforeMap(w, true)); // no duplicates either
+    EXPECT_EQ(display.property32(w, display.atom("_NET_WM_STATE"), XCB_ATOM_ATOM),
+              (std::vector<std::uint32_t>{sticky, display.atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                          display.atom("_NET_WM_STATE_SKIP_PAGER"),
+                                          display.atom("_NET_WM_STATE_ABOVE")}));
+
+    ASSERT_TRUE(display.mapAndWait(w));
+    for (const char* state :
+         {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"}) {
+        EXPECT_TRUE(display.hasState(w, state)) << state;
+    }
+    // Once mapped, the property is the window manager's.
+    EXPECT_FALSE(windows->setStatesBeforeMap(w, false));
+    EXPECT_TRUE(display.hasState(w, "_NET_WM_STATE_ABOVE"));
+}
+
 TEST(X11WindowSystemNoServer, BrokenConnectionAnswersNone) {
     // A connection that failed to open: every call answers "none".
     xcb_connection_t* broken = xcb_connect("127.0.0.1:65000", nullptr);
@@ -177,6 +204,7 @@ TEST(X11WindowSystemNoServer, BrokenConnectionAnswersNone) {
         EXPECT_EQ(windows.GetWindowText(1, 250), std::nullopt);
         EXPECT_EQ(windows.GetWindowRect(1), std::nullopt);
         EXPECT_FALSE(windows.SetTopMost(1, true));
+        EXPECT_FALSE(windows.setStatesBeforeMap(1, true));
     }
     xcb_disconnect(broken);
 }

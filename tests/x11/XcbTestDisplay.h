@@ -3,6 +3,10 @@
 // A raw xcb connection for tests on a real X server with an EWMH window manager: makes
 // "foreign" windows with known titles and geometry, activates, moves and destroys them, and
 // reads back what the window manager did. Waiting is always polling against a deadline.
+//
+// A fixture skips only where no display is configured at all (DISPLAY unset or empty); a
+// DISPLAY that names a server nobody answers on is a failure, so a dead display can never pass
+// the windowed tests off as skipped.
 
 #include <xcb/xcb.h>
 
@@ -66,6 +70,13 @@ public:
     }
     XcbTestDisplay(const XcbTestDisplay&) = delete;
     XcbTestDisplay& operator=(const XcbTestDisplay&) = delete;
+
+    // DISPLAY names a display: the tests must then reach it.
+    static bool configured() {
+        const char* display = std::getenv("DISPLAY");
+        return display && *display;
+    }
+    static std::string name() { return configured() ? std::getenv("DISPLAY") : ""; }
 
     bool ok() const { return m_screen != nullptr; }
     xcb_connection_t* connection() const { return m_connection; }
