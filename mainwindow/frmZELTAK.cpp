@@ -2,6 +2,7 @@
 
 #include "DblClickLabel.h"
 #include "ScreenPixels.h"
+#include "StayRestored.h"
 #include "TimeFormat.h"
 #include "Toolkit.h"
 #include "Twips.h"
@@ -62,6 +63,7 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     setWindowTitle(QStringLiteral("ZELTAK"));
     setFixedSize(twipsToPixels(ClientWidth), twipsToPixels(ClientHeight));
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
+    stayRestored(this);
 
     Label1 = new DblClickLabel(QStringLiteral("99/99 99:99"), this);
     setTwipsGeometry(Label1, 60, 60, 1005, 195);
