@@ -148,6 +148,10 @@ TEST_P(HiDpiDock, StripLandsWhereTheFormulaSaysOnTheTargetsMonitor) {
         5s))
         << "strip at " << describe(placed) << ", expected " << describe(expected)
         << " for a target at " << describe(outer);
+    if (const char* shots = std::getenv("ZELTAK_SHOT_DIR")) {
+        run({"import", "-window", "root", std::string(shots) + "/dock-" + c.name + ".png"},
+            server.environment());
+    }
 }
 
 const std::vector<std::string> xftDpi192 = {"sh", "-c", "echo 'Xft.dpi: 192' | xrdb -merge"};
