@@ -1,9 +1,12 @@
 #include "Clock.h"
 #include "Dialogs.h"
+#include "SingleInstance.h"
+#include "Toolkit.h"
 #include "WindowSystem.h"
 #include "frmZELTAK.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <cstdio>
 
@@ -38,6 +41,35 @@ void preferX11() {
     }
 }
 
+struct StartOptions {
+    bool newInstance = false;
+};
+
+StartOptions parseStartOptions(const QApplication& app) {
+    QCommandLineParser parser;
+    const QCommandLineOption newInstance(
+        QStringLiteral("new-instance"),
+        QStringLiteral("Open another strip even when one is running on this display."));
+    parser.addOption(newInstance);
+    parser.process(app);
+    return {parser.isSet(newInstance)};
+}
+
+// A further strip opens this far below the designed place per instance before it (twips):
+// the strip with its title bar, and a gap.
+constexpr int InstanceSpacing = 750;
+
+void placeForSlot(QWidget& strip, int slot) {
+    zeltak::setWindowTop(&strip, zeltak::windowTop(&strip) + slot * InstanceSpacing);
+}
+
+// Asked by a second start: the user wants to see the strip.
+void comeToFront(QWidget& strip) {
+    strip.showNormal();
+    strip.raise();
+    strip.activateWindow();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,11 +86,22 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("ZELTAK"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const StartOptions options = parseStartOptions(app);
+    zeltak::SingleInstance instance;
+    if (options.newInstance) {
+        instance.claimFreeSlot();
+    } else if (!instance.claimOrRaiseRunning()) {
+        return 0;
+    }
+
     zeltak::SystemClock clock;
     const std::unique_ptr<zeltak::WindowSystem> windowSystem = zeltak::createWindowSystem();
     zeltak::QtDialogs dialogs;
 
     frmZELTAK window(clock, *windowSystem, dialogs, [] { QCoreApplication::exit(0); });
+    placeForSlot(window, instance.slot());
+    QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
+                     [&window] { comeToFront(window); });
     window.Form_Load();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "LogFile.h"
 #include "LogFileText.h"
 #include "LogTextBox.h"
+#include "StayRestored.h"
 #include "Toolkit.h"
 #include "Twips.h"
 
@@ -56,6 +57,7 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
     // window would open with its title bar hidden under the strip).
     setFixedSize(client->width(), menuBar()->sizeHint().height() + client->height());
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
+    stayRestored(this);
 
     connect(txtLog->document(), &QTextDocument::contentsChange, this,
             &frmLogView::txtLog_ContentsChange);

@@ -1,6 +1,8 @@
 #include "frmZELTAK.h"
 
 #include "DblClickLabel.h"
+#include "ScreenPixels.h"
+#include "StayRestored.h"
 #include "TimeFormat.h"
 #include "Toolkit.h"
 #include "Twips.h"
@@ -61,6 +63,7 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     setWindowTitle(QStringLiteral("ZELTAK"));
     setFixedSize(twipsToPixels(ClientWidth), twipsToPixels(ClientHeight));
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
+    stayRestored(this);
 
     Label1 = new DblClickLabel(QStringLiteral("99/99 99:99"), this);
     setTwipsGeometry(Label1, 60, 60, 1005, 195);
@@ -274,13 +277,15 @@ void frmZELTAK::Timer2_Timer() {
         firstCharacters(windowTitle(), CompareChars)) {
         return;
     }
-    const std::optional<ScreenRect> rect = m_windowSystem.GetWindowRect(h);
-    if (!rect) {
+    const std::optional<ScreenRect> deviceRect = m_windowSystem.GetWindowRect(h);
+    if (!deviceRect) {
         return;
     }
-    const long long right = static_cast<long long>(rect->right) * TwipsPerPixel - DockRightInset;
+    // Twips count the toolkit's pixels, which are the window system's only at a scale of 1.
+    const ScreenRect rect = toLogicalPixels(*deviceRect);
+    const long long right = static_cast<long long>(rect.right) * TwipsPerPixel - DockRightInset;
     const double left = static_cast<double>(right) - windowWidth(this);
-    const long long top = static_cast<long long>(rect->top) * TwipsPerPixel + DockTopInset;
+    const long long top = static_cast<long long>(rect.top) * TwipsPerPixel + DockTopInset;
     setWindowPosition(this, left, static_cast<double>(top));
     mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
 }

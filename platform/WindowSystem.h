@@ -10,7 +10,8 @@ namespace zeltak {
 // A top-level window of the window system: ours or another application's. 0 means none.
 using WindowHandle = std::uint64_t;
 
-// A window's outer rectangle (with the window manager's frame) in screen pixels; right and
+// A window's outer rectangle (with the window manager's frame) in the window system's device
+// pixels, which differ from Qt's logical pixels under a scale factor (toLogicalPixels); right and
 // bottom lie one past the last pixel, so right - left is the width.
 struct ScreenRect {
     int left = 0;

@@ -9,7 +9,8 @@
 #
 # The display is provably ours: Xvfb runs on an explicit number, the lock file /tmp/.X<n>-lock
 # holds that Xvfb's process id, and the listening sockets of :<n> are that process's own. On a
-# clash with another server the next number is tried. ZELTAK_XVFB_DISPLAY=<n> asks for :<n> only
+# clash with another server the next number is tried. ZELTAK_XVFB_SCREEN sets the screen
+# (default 1280x800x24). ZELTAK_XVFB_DISPLAY=<n> asks for :<n> only
 # and fails when it is taken. Nothing is waited for without a deadline: when Xvfb or openbox does
 # not come up, this says why and exits with 1. Otherwise the exit status is the command's.
 set -euo pipefail
@@ -117,7 +118,7 @@ up_or_gone() { ours_and_up "$1" || ! alive "$xvfb_pid"; }
 # server; any other failure ends this script.
 start_xvfb() {
     local n=$1 log="$private/xvfb-$1.log"
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${ZELTAK_XVFB_SCREEN:-1280x800x24}" -nolisten tcp >"$log" 2>&1 &
     xvfb_pid=$!
     poll 20 up_or_gone "$n" || true
     if ours_and_up "$n"; then

@@ -50,8 +50,9 @@ struct PixelRect {
 
 class XcbTestDisplay {
 public:
-    XcbTestDisplay() {
-        m_connection = xcb_connect(nullptr, &m_screenNumber);
+    // On the display named, or on DISPLAY.
+    explicit XcbTestDisplay(const char* displayName = nullptr) {
+        m_connection = xcb_connect(displayName, &m_screenNumber);
         if (xcb_connection_has_error(m_connection)) {
             return;
         }
