@@ -1,9 +1,12 @@
 #include "Clock.h"
 #include "Dialogs.h"
+#include "Toolkit.h"
 #include "WindowSystem.h"
 #include "frmZELTAK.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -27,6 +30,12 @@ int main(int argc, char** argv) {
     // The name the desktop shows; no display name, or Qt would append it to every caption.
     QApplication::setApplicationName(QStringLiteral("ZELTAK"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own buttons and dialogs speak the user's language; the program's texts stay as
+    // they are.
+    const std::unique_ptr<QTranslator> qtTexts = zeltak::qtTranslator(QLocale());
+    if (qtTexts) {
+        QCoreApplication::installTranslator(qtTexts.get());
+    }
 
     zeltak::SystemClock clock;
     const std::unique_ptr<zeltak::WindowSystem> windowSystem = zeltak::createWindowSystem();
