@@ -101,7 +101,9 @@ struct Theme {
     QPalette (*palette)();
 };
 
-void PrintTo(const Theme& theme, std::ostream* os) { *os << theme.name; }
+void PrintTo(const Theme& theme, std::ostream* os) {
+    *os << theme.name;
+}
 
 class ContrastTest : public ::testing::TestWithParam<Theme> {
 protected:
@@ -140,7 +142,10 @@ TEST_P(ContrastTest, DisabledStartStaysReadable) {
 }
 
 Theme themes[] = {
-    {"Light", [] { return QApplication::style()->standardPalette(); }},
+    {"Light",
+     [] {
+         return QApplication::style()->standardPalette();
+     }},
     {"DarkFusion", darkFusionPalette},
     {"AdwaitaDark", adwaitaDarkPalette},
 };
