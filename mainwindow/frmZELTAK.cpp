@@ -69,7 +69,6 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     Label1 = new DblClickLabel(QStringLiteral("99/99 99:99"), this);
     setTwipsGeometry(Label1, 60, 60, 1005, 195);
     Label1->setFont(fittedFont(japaneseFont(9), QStringLiteral(" 99/99 99:99"), Label1->width()));
-    Label1->setAccessibleName(tr("日付と時刻"));
     Label1->setAccessibleDescription(tr("ダブルクリックでドックモードと移動モードを切り替えます"));
 
     txtTime = new QLineEdit(QStringLiteral("00:00:00"), this);
@@ -93,7 +92,7 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     BtnLogCls->setAccessibleDescription(tr("履歴を消去します"));
     btnStart = makeButton(this, Stopwatch::StartCaption, tr("START"), 2730, 435);
     // The designed pink, with dark text that stays readable on it whatever the theme says.
-    pinColours(btnStart, QPalette::Button, QColor(255, 128, 128), QPalette::ButtonText, Qt::black);
+    colourButton(btnStart, QColor(255, 128, 128), Qt::black);
     btnStart->setAccessibleName(tr("スタート"));
     btnStart->setAccessibleDescription(tr("計測を開始します"));
     btnStop = makeButton(this, Stopwatch::StopCaption, tr("STOP"), 3180, 435);
@@ -168,7 +167,7 @@ WindowHandle frmZELTAK::hWnd() {
 
 void frmZELTAK::Form_Load() {
     m_stopwatch.Initialise();
-    Label1->setText(QString::fromStdString(Format_Stamp(m_clock)));
+    showStamp();
     m_blnTopMost = true;
     show();
     afterShow();
@@ -303,7 +302,16 @@ void frmZELTAK::Timer1_Timer() {
 }
 
 void frmZELTAK::Timer3_Timer() {
-    Label1->setText(QString::fromStdString(Format_Stamp(m_clock)));
+    showStamp();
+}
+
+void frmZELTAK::showStamp() {
+    const QString stamp = QString::fromStdString(Format_Stamp(m_clock));
+    if (Label1->text() == stamp) {
+        return; // a new text once a minute: no needless repaint or screen reader event
+    }
+    Label1->setText(stamp);
+    Label1->setAccessibleName(tr("日付と時刻 %1").arg(stamp.trimmed()));
 }
 
 void frmZELTAK::btnLog_Click() {

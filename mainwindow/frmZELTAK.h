@@ -91,6 +91,7 @@ private:
     zeltak::WindowHandle hWnd();
     void afterShow();
     void describeReset();
+    void showStamp();
 
     // zeltak::StopwatchView
     std::string displayText() const override;

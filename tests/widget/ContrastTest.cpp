@@ -99,6 +99,7 @@ QPalette adwaitaDarkPalette() {
 struct Theme {
     const char* name;
     QPalette (*palette)();
+    const char* style = "Fusion";
 };
 
 void PrintTo(const Theme& theme, std::ostream* os) {
@@ -108,13 +109,17 @@ void PrintTo(const Theme& theme, std::ostream* os) {
 class ContrastTest : public ::testing::TestWithParam<Theme> {
 protected:
     void SetUp() override {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QStyle* style = QStyleFactory::create(QString::fromUtf8(GetParam().style));
+        ASSERT_NE(style, nullptr) << "no style " << GetParam().style
+                                  << ": is adwaita-qt6 installed?";
+        QApplication::setStyle(style);
         QApplication::setPalette(GetParam().palette());
         window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
         window->Form_Load();
     }
     void TearDown() override {
         window.reset();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
 
@@ -148,6 +153,8 @@ Theme themes[] = {
      }},
     {"DarkFusion", darkFusionPalette},
     {"AdwaitaDark", adwaitaDarkPalette},
+    // adwaita-qt's own dark style paints buttons in its colours, not the palette's.
+    {"AdwaitaQtDarkStyle", [] { return QApplication::style()->standardPalette(); }, "Adwaita-Dark"},
 };
 INSTANTIATE_TEST_SUITE_P(Themes, ContrastTest, ::testing::ValuesIn(themes),
                          [](const auto& info) { return std::string(info.param.name); });
