@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -85,6 +87,12 @@ int main(int argc, char** argv) {
     // The name the desktop shows; no display name, or Qt would append it to every caption.
     QApplication::setApplicationName(QStringLiteral("ZELTAK"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own buttons and dialogs speak the user's language; the program's texts stay as
+    // they are.
+    const std::unique_ptr<QTranslator> qtTexts = zeltak::qtTranslator(QLocale());
+    if (qtTexts) {
+        QCoreApplication::installTranslator(qtTexts.get());
+    }
 
     const StartOptions options = parseStartOptions(app);
     zeltak::SingleInstance instance;

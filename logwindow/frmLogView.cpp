@@ -45,11 +45,18 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtLog->setFont(japaneseFont(9));
 
-    mnuFile = menuBar()->addMenu(QStringLiteral("File"));
-    mnuNew = mnuFile->addAction(QStringLiteral("New"));
-    mnuOpen = mnuFile->addAction(QStringLiteral("Open"));
-    mnuSave = mnuFile->addAction(QStringLiteral("Save"));
-    mnuEnd = mnuFile->addAction(QStringLiteral("End"));
+    txtLog->setAccessibleName(tr("履歴"));
+    txtLog->setAccessibleDescription(tr("開始、ラップ、停止、リセットの記録。編集できます"));
+
+    // Without a mnemonic, Alt+F would reach the text box and type an "f" into the log.
+    mnuFile = menuBar()->addMenu(tr("&File"));
+    mnuNew = mnuFile->addAction(tr("&New"));
+    mnuNew->setShortcut(QKeySequence::New);
+    mnuOpen = mnuFile->addAction(tr("&Open"));
+    mnuOpen->setShortcut(QKeySequence::Open);
+    mnuSave = mnuFile->addAction(tr("&Save"));
+    mnuSave->setShortcut(QKeySequence::Save);
+    mnuEnd = mnuFile->addAction(tr("&End"));
 
     // The window takes exactly the client area plus its menu bar; the user cannot resize it.
     // A size set before the first show also keeps Qt from adjusting it then, which would lose

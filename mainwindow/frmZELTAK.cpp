@@ -9,8 +9,12 @@
 #include "frmLogView.h"
 #include "mdlAPI.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -68,30 +72,64 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     Label1 = new DblClickLabel(QStringLiteral("99/99 99:99"), this);
     setTwipsGeometry(Label1, 60, 60, 1005, 195);
     Label1->setFont(fittedFont(japaneseFont(9), QStringLiteral(" 99/99 99:99"), Label1->width()));
+    Label1->setAccessibleDescription(tr("ダブルクリックでドックモードと移動モードを切り替えます"));
 
     txtTime = new QLineEdit(QStringLiteral("00:00:00"), this);
     txtTime->setAlignment(Qt::AlignCenter);
-    QPalette timePalette = txtTime->palette();
-    timePalette.setColor(QPalette::Text, Qt::black);
-    txtTime->setPalette(timePalette);
+    // Black digits are the design; on a dark theme's base they would vanish, so the box keeps
+    // its light base too.
+    pinColours(txtTime, QPalette::Base, Qt::white, QPalette::Text, Qt::black);
     txtTime->setTextMargins(0, 0, 0, 0);
-    // Focus only by a click: a focused box blinks its cursor, waking an idle strip twice a
-    // second, and the keyboard belongs to the buttons.
-    txtTime->setFocusPolicy(Qt::ClickFocus);
     setTwipsGeometry(txtTime, 1110, 0, 1035, 285);
     // The frame of the box takes a few pixels of its width.
     txtTime->setFont(
         fittedFont(japaneseFont(9.75), QStringLiteral("00:00:00"), txtTime->width() - 8));
+    txtTime->setAccessibleName(tr("経過時間"));
+    txtTime->setAccessibleDescription(tr("ストップウォッチの経過時間"));
 
-    btnLog = makeButton(this, "L", QStringLiteral("履歴表示"), 2190, 255);
-    BtnLogCls = makeButton(this, "C", QStringLiteral("履歴クリア"), 2460, 255);
-    btnStart = makeButton(this, Stopwatch::StartCaption, QStringLiteral("START"), 2730, 435);
-    QPalette startPalette = btnStart->palette();
-    startPalette.setColor(QPalette::Button, QColor(255, 128, 128));
-    btnStart->setPalette(startPalette);
-    btnStop = makeButton(this, Stopwatch::StopCaption, QStringLiteral("STOP"), 3180, 435);
-    btnReset = makeButton(this, Stopwatch::LapCaption, QStringLiteral("RESET"), 3630, 435);
-    btnEnd = makeButton(this, "X", QStringLiteral("終了"), 4080, 255);
+    btnLog = makeButton(this, "L", tr("履歴表示"), 2190, 255);
+    btnLog->setAccessibleName(tr("履歴表示"));
+    btnLog->setAccessibleDescription(tr("履歴ウィンドウを表示します"));
+    BtnLogCls = makeButton(this, "C", tr("履歴クリア"), 2460, 255);
+    BtnLogCls->setAccessibleName(tr("履歴クリア"));
+    BtnLogCls->setAccessibleDescription(tr("履歴を消去します"));
+    btnStart = makeButton(this, Stopwatch::StartCaption, tr("START"), 2730, 435);
+    // The designed pink, with dark text that stays readable on it whatever the theme says.
+    colourButton(btnStart, QColor(255, 128, 128), Qt::black);
+    btnStart->setAccessibleName(tr("スタート"));
+    btnStart->setAccessibleDescription(tr("計測を開始します"));
+    btnStop = makeButton(this, Stopwatch::StopCaption, tr("STOP"), 3180, 435);
+    btnStop->setAccessibleName(tr("ストップ"));
+    btnStop->setAccessibleDescription(tr("計測を止めます"));
+    btnReset = makeButton(this, Stopwatch::LapCaption, tr("RESET"), 3630, 435);
+    describeReset();
+    btnEnd = makeButton(this, "X", tr("終了"), 4080, 255);
+    btnEnd->setAccessibleName(tr("終了"));
+    btnEnd->setAccessibleDescription(tr("ZELTAK を終了します"));
+
+    // Left to right, as the user sees them; the date label takes no focus. Only a click or Tab
+    // focuses the time box: a focused box blinks its cursor, waking an idle strip twice a
+    // second, so the strip starts with the focus on Start.
+    txtTime->setFocusPolicy(Qt::StrongFocus);
+    QWidget::setTabOrder(txtTime, btnLog);
+    QWidget::setTabOrder(btnLog, BtnLogCls);
+    QWidget::setTabOrder(BtnLogCls, btnStart);
+    QWidget::setTabOrder(btnStart, btnStop);
+    QWidget::setTabOrder(btnStop, btnReset);
+    QWidget::setTabOrder(btnReset, btnEnd);
+
+    // Qt shows tooltips only over the active window, and a docked strip never is one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+
+    // The mode switch from the keyboard, and from the date label's context menu.
+    mnuDock = new QAction(tr("ドックモード"), this);
+    mnuDock->setCheckable(true);
+    mnuDock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    mnuDock->setShortcutContext(Qt::WindowShortcut);
+    addAction(mnuDock);
+    m_modeMenu = new QMenu(this);
+    m_modeMenu->addAction(mnuDock);
+    Label1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // Timer1 drives the running display: a coarse timer could slip a whole second. Timer2 and
     // Timer3 are precise too and start together, so an idle strip wakes once a second for both
@@ -112,6 +150,9 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     connect(BtnLogCls, &QPushButton::clicked, this, &frmZELTAK::BtnLogCls_Click);
     connect(btnEnd, &QPushButton::clicked, this, &frmZELTAK::btnEnd_Click);
     connect(Label1, &DblClickLabel::doubleClicked, this, &frmZELTAK::Label1_DblClick);
+    connect(Label1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_modeMenu->popup(Label1->mapToGlobal(pos)); });
+    connect(mnuDock, &QAction::triggered, this, &frmZELTAK::Change_Move);
     connect(Timer1, &QTimer::timeout, this, &frmZELTAK::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmZELTAK::Timer2_Timer);
     connect(Timer3, &QTimer::timeout, this, &frmZELTAK::Timer3_Timer);
@@ -129,7 +170,7 @@ WindowHandle frmZELTAK::hWnd() {
 
 void frmZELTAK::Form_Load() {
     m_stopwatch.Initialise();
-    Label1->setText(QString::fromStdString(Format_Stamp(m_clock)));
+    showStamp();
     m_blnTopMost = true;
     // The window exists natively (winId) before its first map, so its states can be written
     // where every EWMH window manager reads them; requests alone may reach one too early.
@@ -167,6 +208,29 @@ bool frmZELTAK::event(QEvent* event) {
         Form_Activate();
     }
     return QWidget::event(event);
+}
+
+void frmZELTAK::keyPressEvent(QKeyEvent* event) {
+    // Outside a dialog a push button answers Space only; Enter presses the focused one too.
+    // Held down, it presses once, as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (enter && button && button->isEnabled()) {
+        if (!event->isAutoRepeat()) {
+            button->click();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmZELTAK::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key: the date label takes no focus, so its menu opens from wherever the focus is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        m_modeMenu->popup(Label1->mapToGlobal(Label1->rect().bottomLeft()));
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }
 
 void frmZELTAK::closeEvent(QCloseEvent* event) {
@@ -244,7 +308,16 @@ void frmZELTAK::Timer1_Timer() {
 }
 
 void frmZELTAK::Timer3_Timer() {
-    Label1->setText(QString::fromStdString(Format_Stamp(m_clock)));
+    showStamp();
+}
+
+void frmZELTAK::showStamp() {
+    const QString stamp = QString::fromStdString(Format_Stamp(m_clock));
+    if (Label1->text() == stamp) {
+        return; // a new text once a minute: no needless repaint or screen reader event
+    }
+    Label1->setText(stamp);
+    Label1->setAccessibleName(tr("日付と時刻 %1").arg(stamp.trimmed()));
 }
 
 void frmZELTAK::btnLog_Click() {
@@ -256,6 +329,9 @@ void frmZELTAK::btnLog_Click() {
         m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false);
     }
     view.show();
+    // Already open under another window, show() alone would leave it there.
+    view.raise();
+    view.activateWindow();
     // Qt marks a tool window as a utility window, which task bars may still list.
     m_windowSystem.SetSkipTaskbar(static_cast<WindowHandle>(view.winId()));
 }
@@ -297,6 +373,7 @@ void frmZELTAK::Change_Move() {
     setFrameStyle(this, m_blnMove ? FrameStyle::FixedSingle : FrameStyle::None, m_blnTopMost);
     update();
     setWindowTitle(windowTitle());
+    mnuDock->setChecked(!m_blnMove);
     // Top counts the title bar coming back above the client area: docked near the top of the
     // screen, that title bar would be out of reach.
     if (m_blnMove && windowTop(this) < 0) {
@@ -339,6 +416,18 @@ std::string frmZELTAK::resetCaption() const {
 }
 void frmZELTAK::setResetCaption(const std::string& text) {
     btnReset->setText(QString::fromStdString(text));
+    describeReset();
+}
+
+void frmZELTAK::describeReset() {
+    // A screen reader says what the button does now, as its caption shows.
+    if (btnReset->text() == QString::fromUtf8(Stopwatch::ResetCaption)) {
+        btnReset->setAccessibleName(tr("リセット"));
+        btnReset->setAccessibleDescription(tr("経過時間を 00:00:00 に戻します"));
+    } else {
+        btnReset->setAccessibleName(tr("ラップ"));
+        btnReset->setAccessibleDescription(tr("ラップタイムを記録します"));
+    }
 }
 void frmZELTAK::focusStart() {
     btnStart->setFocus(Qt::OtherFocusReason);

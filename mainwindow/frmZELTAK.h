@@ -14,7 +14,9 @@
 
 #include <functional>
 
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 class frmLogView;
@@ -63,6 +65,8 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
+    // The date label's context menu item, checked in dock mode; Ctrl+D on the strip.
+    QAction* mnuDock = nullptr;
 
     void btnStart_Click();
     void btnStop_Click();
@@ -78,12 +82,16 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Form_Activate();
     void End();
     zeltak::WindowHandle hWnd();
     void afterShow();
+    void describeReset();
+    void showStamp();
 
     // zeltak::StopwatchView
     std::string displayText() const override;
@@ -119,4 +127,5 @@ private:
     int m_timer1Interval = 0;
     bool m_ending = false;
     QPointer<frmLogView> m_logView;
+    QMenu* m_modeMenu = nullptr;
 };

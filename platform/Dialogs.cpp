@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Toolkit.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -27,22 +29,38 @@ int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, MsgBoxButtons butt
     return answer == QMessageBox::Ok ? vbOK : vbCancel;
 }
 
-std::optional<QString> QtDialogs::GetOpenFileName(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent);
-    if (path.isEmpty()) {
+namespace {
+
+// Qt centres a dialog over its parent. The file dialog is far larger than the log window, so
+// centred it reaches up under the keep-above strip that sits on the log window's top edge.
+std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptOpen) {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        // The log window asks about replacing a file itself; Qt's dialog would ask a second time.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    placeOver(&dialog, parent);
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return path;
+    const QStringList paths = dialog.selectedFiles();
+    if (paths.isEmpty() || paths.constFirst().isEmpty()) {
+        return std::nullopt;
+    }
+    return paths.constFirst();
+}
+
+} // namespace
+
+std::optional<QString> QtDialogs::GetOpenFileName(QWidget* parent) {
+    return runFileDialog(parent, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> QtDialogs::GetSaveFileName(QWidget* parent) {
-    // The log window asks about replacing a file itself; Qt's dialog would ask a second time.
-    const QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), QString(),
-                                                      nullptr, QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty()) {
-        return std::nullopt;
-    }
-    return path;
+    return runFileDialog(parent, QFileDialog::AcceptSave);
 }
 
 } // namespace zeltak

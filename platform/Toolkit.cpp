@@ -3,7 +3,11 @@
 #include "Twips.h"
 
 #include <QFontMetrics>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMargins>
+#include <QScreen>
+#include <QTranslator>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -120,6 +124,63 @@ void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop) {
     native->setGeometry(client);
     window->overrideWindowFlags(flags);
     native->setFlags(flags);
+}
+
+void pinColours(QWidget* widget, QPalette::ColorRole background, const QColor& backgroundColour,
+                QPalette::ColorRole text, const QColor& textColour) {
+    QPalette palette = widget->palette();
+    palette.setColor(background, backgroundColour);
+    palette.setColor(QPalette::Active, text, textColour);
+    palette.setColor(QPalette::Inactive, text, textColour);
+    // Disabled text halfway to the background: dimmed, yet readable on it in every theme.
+    const QColor dimmed = QColor::fromRgbF((textColour.redF() + backgroundColour.redF()) / 2,
+                                           (textColour.greenF() + backgroundColour.greenF()) / 2,
+                                           (textColour.blueF() + backgroundColour.blueF()) / 2);
+    palette.setColor(QPalette::Disabled, text, dimmed);
+    widget->setPalette(palette);
+}
+
+void colourButton(QWidget* button, const QColor& background, const QColor& text) {
+    pinColours(button, QPalette::Button, background, QPalette::ButtonText, text);
+    const QPalette& palette = button->palette();
+    const QString sheet =
+        QStringLiteral("QPushButton { color: %1; background-color: %2; border: 1px solid %3;"
+                       " border-radius: 2px; padding: 0px; }"
+                       " QPushButton:focus { border-color: %1; }"
+                       " QPushButton:pressed { background-color: %3; }"
+                       " QPushButton:disabled { color: %4; }")
+            .arg(text.name(), background.name(), background.darker(140).name(),
+                 palette.color(QPalette::Disabled, QPalette::ButtonText).name());
+    button->setStyleSheet(sheet);
+}
+
+std::unique_ptr<QTranslator> qtTranslator(const QLocale& locale) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return nullptr;
+    }
+    return translator;
+}
+
+void placeOver(QWidget* dialog, const QWidget* owner) {
+    if (!owner) {
+        return;
+    }
+    const QWidget* window = owner->window();
+    const QRect ownerFrame = window->frameGeometry();
+    // The dialog has no frame yet; it will get one like its owner's.
+    dialog->ensurePolished();
+    const QSize client =
+        dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
+    const QSize frame = client + (ownerFrame.size() - window->size());
+    const QScreen* screen = window->screen();
+    const QRect area = screen ? screen->availableGeometry() : ownerFrame;
+    const int x =
+        std::max(area.left(), std::min(ownerFrame.left(), area.right() + 1 - frame.width()));
+    const int y =
+        std::max(area.top(), std::min(ownerFrame.top(), area.bottom() + 1 - frame.height()));
+    dialog->move(x, y);
 }
 
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height) {

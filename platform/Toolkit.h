@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
+
+#include <memory>
+
+class QLocale;
+class QTranslator;
 
 class QWidget;
 
@@ -27,6 +34,24 @@ Qt::WindowFlags frameFlags(FrameStyle style, bool stayOnTop);
 // Switches the frame of a top-level widget. On a shown window this changes the native
 // window's flags in place, so it stays mapped and keeps its client area where it was.
 void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop);
+
+// Sets a control's text colour together with the background it is drawn on, in every colour
+// group, so that a theme cannot pair the one with a background of its own.
+void pinColours(QWidget* widget, QPalette::ColorRole background, const QColor& backgroundColour,
+                QPalette::ColorRole text, const QColor& textColour);
+
+// A push button drawn in the given colours under every style. Some styles (adwaita-qt among
+// them) paint buttons in their own colours whatever the palette says; a style sheet with its
+// own border is the one thing every style draws as given.
+void colourButton(QWidget* button, const QColor& background, const QColor& text);
+
+// Qt's own texts (dialog buttons, the file dialog) in the given locale's language, or null when
+// Qt has no translation for it.
+std::unique_ptr<QTranslator> qtTranslator(const QLocale& locale);
+
+// Puts a top-level dialog that is about to open with its top-left corner on its owner window's,
+// moved only as far as it takes to keep it on the owner's screen.
+void placeOver(QWidget* dialog, const QWidget* owner);
 
 // Places a child control by its designed position and size in twips.
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height);

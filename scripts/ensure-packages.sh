@@ -31,6 +31,7 @@ ZELTAK_BUILD_PACKAGES=(
     g++ cmake make pkg-config
     qt6-base-dev libgl-dev libxcb1-dev libxcb-ewmh-dev
     fonts-ipafont-gothic
+    qt6-translations-l10n
 )
 
 # The build folder also configures the tests and benchmarks: GoogleTest and Google Benchmark.
@@ -39,7 +40,11 @@ ZELTAK_DEV_PACKAGES=(
 )
 
 # What running the test suite needs on top: an X server with a real window manager and the
-# tools that drive it and look at it.
+# tools that drive it and look at it; another application's window to cover ours; a dark style
+# that paints buttons its own way;  a session bus
+# and the accessibility bus with its Python client, to see what a screen reader sees.
 ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
+    xterm adwaita-qt6
+    dbus-x11 at-spi2-core python3-pyatspi
 )

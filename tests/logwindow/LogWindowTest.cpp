@@ -37,12 +37,13 @@ TEST_F(LogWindowTest, IsAFixedToolWindowWithTheDesignedClientArea) {
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(view->mnuFile->title(), QStringLiteral("File"));
+    // The captions as shown, each with its mnemonic.
+    EXPECT_EQ(view->mnuFile->title(), QStringLiteral("&File"));
     QStringList items;
     for (QAction* action : view->mnuFile->actions()) {
         items << action->text();
     }
-    EXPECT_EQ(items, QStringList({"New", "Open", "Save", "End"}));
+    EXPECT_EQ(items, QStringList({"&New", "&Open", "&Save", "&End"}));
 }
 
 // Every kind of line end and the characters QTextDocument::toPlainText() would change.

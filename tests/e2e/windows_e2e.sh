@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The real program among other windows, under openbox: "L" brings a covered log window to the
+# front (still below the strip), the file dialog opens over the log window clear of the strip,
+# and the docked strip shows its tooltips while another window is active.
+# Usage: windows_e2e.sh <zeltak binary>. Needs DISPLAY (scripts/with-xvfb.sh); exits 77 without.
+set -euo pipefail
+
+binary=$1
+
+. "$(dirname "$0")/../support/e2e.sh"
+need_display
+E2E_FAIL_SHOT=/tmp/zeltak-windows-e2e.png
+
+pid=
+xterm_pid=
+cleanup() {
+    for p in $pid $xterm_pid; do
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+# Sets the variable $1 to the first visible window of process $2 whose title matches $3.
+found() {
+    local ids
+    ids=$(xdotool search --all --onlyvisible --pid "$2" --name "$3" 2>/dev/null) || return 1
+    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
+}
+
+# Position of a window in openbox's stacking order, bottom first; empty when not listed.
+stack_index() {
+    local id i=0
+    for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ','); do
+        if [ $((id)) -eq "$1" ]; then
+            echo $i
+            return
+        fi
+        i=$((i + 1))
+    done
+}
+above() { # $1 is stacked above $2
+    local a b
+    a=$(stack_index "$1")
+    b=$(stack_index "$2")
+    [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+}
+
+# The outer rectangle of a window, frame included: left top right bottom.
+frame_rect() {
+    local x y w h l r t b
+    read -r x y w h < <(xwininfo -id "$1" | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',')
+    l=${l:-0} r=${r:-0} t=${t:-0} b=${b:-0}
+    echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+}
+
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+export LANG=C.UTF-8
+"$binary" &
+pid=$!
+strip=
+wait_for 20 found strip "$pid" '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
+click "$strip" 154 8 # "L"
+log=
+wait_for 10 found log "$pid" '^ZELTAK - LogView$' || fail "the log window did not appear"
+
+# An xterm over the log window, in front.
+read -r log_left log_top _ _ < <(frame_rect "$log")
+xterm -geometry "60x20+$log_left+$log_top" -title cover &
+xterm_pid=$!
+cover=
+wait_for 20 found cover "$xterm_pid" '^cover$' || fail "the xterm did not appear"
+wait_for 10 above "$cover" "$log" || fail "the xterm is not above the log window"
+
+click "$strip" 154 8 # "L" again
+wait_for 10 above "$log" "$cover" || fail "\"L\" left the log window under the xterm"
+above "$strip" "$log" || fail "the log window went above the strip"
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$log" ]; }
+wait_for 10 active || fail "the log window is not active after \"L\""
+
+# Ctrl+O in the log window: the dialog opens over it, its top clear of the strip.
+xdotool key --clearmodifiers ctrl+o
+dialog=
+wait_for 10 found dialog "$pid" '^Open$' || fail "Ctrl+O opened no file dialog"
+settled() {
+    read -r d_left d_top _ _ < <(frame_rect "$dialog")
+    [ "$d_top" -gt 0 ]
+}
+wait_for 5 settled || true
+read -r d_left d_top _ _ < <(frame_rect "$dialog")
+read -r _ _ _ strip_bottom < <(frame_rect "$strip")
+read -r log_left log_top _ _ < <(frame_rect "$log")
+[ "$d_top" -ge "$strip_bottom" ] || fail "the dialog's top $d_top is under the strip (bottom $strip_bottom)"
+[ "$d_left" -eq "$log_left" ] && [ "$d_top" -eq "$log_top" ] ||
+    fail "the dialog opened at $d_left,$d_top, not on the log window's corner $log_left,$log_top"
+xdotool key Escape
+gone() { ! found dialog "$pid" '^Open$'; }
+wait_for 10 gone || fail "Escape did not close the dialog"
+
+# Docked to the xterm, with the xterm active: a pointer resting on "L" shows its tooltip.
+xdotool mousemove --window "$strip" 30 8 click --repeat 2 --delay 80 1 # the date
+xdotool windowactivate --sync "$cover" 2>/dev/null || true
+docked() {
+    local c_right c_top s_left s_top s_right
+    read -r _ c_top c_right _ < <(frame_rect "$cover")
+    read -r s_left s_top s_right _ < <(frame_rect "$strip")
+    [ $((c_right - s_right)) -ge 60 ] && [ $((c_right - s_right)) -le 66 ] && [ $((s_top - c_top)) -eq 4 ]
+}
+wait_for 10 docked || fail "the strip did not dock to the xterm: $(frame_rect "$strip") vs $(frame_rect "$cover")"
+[ "$(xdotool getactivewindow)" = "$cover" ] || fail "the xterm lost the focus"
+xdotool mousemove --window "$strip" 150 8 mousemove --window "$strip" 154 8
+tooltip_shown() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" --class zeltak 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && return 0
+    done
+    return 1
+}
+wait_for 10 tooltip_shown || fail "no tooltip over the docked strip's \"L\""
+echo "windows end-to-end: passed"
