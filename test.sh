@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: the unit and
-# widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# windowed tests under Xvfb with openbox. Exits non-zero when anything fails.
+# widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# windowed tests under Xvfb with openbox, and the Debian package built and installed into a
+# fresh Debian 12 root. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" "${ZELTAK_TEST_PACKAGES[@]}"
+zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" \
+    "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_PACKAGE_PACKAGES[@]}"
 
 jobs=$(nproc)
 
@@ -28,6 +30,8 @@ ctest --test-dir build-asan -L 'unit|widget' --output-on-failure -j"$jobs" || st
 echo "== windowed tests under Xvfb + openbox"
 unset QT_QPA_PLATFORM
 scripts/with-xvfb.sh ctest --test-dir build -L e2e --output-on-failure --no-tests=error || status=1
+echo "== the Debian package, installed into a fresh Debian 12 root"
+scripts/with-xvfb.sh ctest --test-dir build -L package --output-on-failure --no-tests=error || status=1
 if [ $status -ne 0 ]; then
     echo "== some tests FAILED"
 fi

@@ -33,7 +33,7 @@ ZELTAK_BUILD_PACKAGES=(
     fonts-ipafont-gothic
 )
 
-# The build folder also configures the tests and benchmarks: GoogleTest and Google Benchmark.
+# The test build also configures the tests and benchmarks: GoogleTest and Google Benchmark.
 ZELTAK_DEV_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
 )
@@ -42,4 +42,10 @@ ZELTAK_DEV_PACKAGES=(
 # tools that drive it and look at it.
 ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
+)
+
+# What the package test needs on top: building and checking the Debian package, and a fresh
+# Debian root to install it into.
+ZELTAK_PACKAGE_PACKAGES=(
+    debhelper dpkg-dev lintian debootstrap desktop-file-utils appstream
 )
