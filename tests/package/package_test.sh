@@ -150,7 +150,7 @@ no_japanese=(env FONTCONFIG_FILE=/tmp/no-japanese-fonts.conf)
 [ -z "$(in_root "${no_japanese[@]}" fc-list :lang=ja)" ] ||
     fail "the reference setup still has Japanese fonts"
 
-mkdir -p -m 700 "$root/run/user/0"
+mkdir -p "$root/run/user" && mkdir -m 700 "$root/run/user/0"
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop")
 [ -n "$exec_line" ] || fail "the desktop entry has no Exec line"
 
