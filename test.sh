@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: the unit and
 # widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# windowed tests under Xvfb with openbox, and the builds a packager makes (tests off; the null
-# window system, with its unit and widget tests). Exits non-zero when anything fails.
+# windowed tests under Xvfb with openbox, the Debian package built and installed into a fresh
+# Debian 12 root, and the builds a packager makes (tests off; the null window system, with its
+# unit and widget tests). Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" "${ZELTAK_TEST_PACKAGES[@]}"
+zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" \
+    "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_PACKAGE_PACKAGES[@]}"
 
 jobs=$(nproc)
 
@@ -29,6 +31,8 @@ ctest --test-dir build-asan -L 'unit|widget' --output-on-failure -j"$jobs" || st
 echo "== windowed tests under Xvfb + openbox"
 unset QT_QPA_PLATFORM
 scripts/with-xvfb.sh ctest --test-dir build -L e2e --output-on-failure --no-tests=error || status=1
+echo "== the Debian package, installed into a fresh Debian 12 root"
+scripts/with-xvfb.sh ctest --test-dir build -L package --output-on-failure --no-tests=error || status=1
 
 echo "== packager builds: tests off; the null window system"
 if cmake -S . -B build-notests -DCMAKE_BUILD_TYPE=Release -DZELTAK_BUILD_TESTS=OFF >/dev/null &&

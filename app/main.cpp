@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "SingleInstance.h"
 #include "Toolkit.h"
@@ -6,7 +7,7 @@
 #include "frmZELTAK.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QIcon>
 #include <QLocale>
 #include <QTranslator>
 
@@ -43,20 +44,6 @@ void preferX11() {
     }
 }
 
-struct StartOptions {
-    bool newInstance = false;
-};
-
-StartOptions parseStartOptions(const QApplication& app) {
-    QCommandLineParser parser;
-    const QCommandLineOption newInstance(
-        QStringLiteral("new-instance"),
-        QStringLiteral("Open another strip even when one is running on this display."));
-    parser.addOption(newInstance);
-    parser.process(app);
-    return {parser.isSet(newInstance)};
-}
-
 // A further strip opens this far below the designed place per instance before it (twips):
 // the strip with its title bar, and a gap.
 constexpr int InstanceSpacing = 750;
@@ -72,9 +59,25 @@ void comeToFront(QWidget& strip) {
     strip.activateWindow();
 }
 
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The name the desktop shows; no display name, or Qt would append it to every caption.
+    QCoreApplication::setApplicationName(QStringLiteral("ZELTAK"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELTAK_VERSION));
+    // --help and --version answer without a display.
+    zeltak::CommandLine commandLine;
+    if (const std::optional<int> status = commandLine.answerBeforeApplication(argc, argv)) {
+        return *status;
+    }
     if (needsADisplayThatIsMissing()) {
         std::fputs("ZELTAK needs a graphical session: X11, or Wayland with XWayland.\n"
                    "Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop "
@@ -84,9 +87,13 @@ int main(int argc, char** argv) {
     }
     preferX11();
     QApplication app(argc, argv);
-    // The name the desktop shows; no display name, or Qt would append it to every caption.
-    QApplication::setApplicationName(QStringLiteral("ZELTAK"));
+    if (const std::optional<int> status = commandLine.answerWithApplication(app)) {
+        return *status;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
+    // Ties the windows to the installed desktop entry, and gives both windows the icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zeltak.Zeltak"));
+    QApplication::setWindowIcon(programIcon());
     // Qt's own buttons and dialogs speak the user's language; the program's texts stay as
     // they are.
     const std::unique_ptr<QTranslator> qtTexts = zeltak::qtTranslator(QLocale());
@@ -94,9 +101,8 @@ int main(int argc, char** argv) {
         QCoreApplication::installTranslator(qtTexts.get());
     }
 
-    const StartOptions options = parseStartOptions(app);
     zeltak::SingleInstance instance;
-    if (options.newInstance) {
+    if (commandLine.newInstance()) {
         instance.claimFreeSlot();
     } else if (!instance.claimOrRaiseRunning()) {
         return 0;

@@ -34,7 +34,7 @@ ZELTAK_BUILD_PACKAGES=(
     qt6-translations-l10n
 )
 
-# The build folder also configures the tests and benchmarks: GoogleTest and Google Benchmark.
+# The test build also configures the tests and benchmarks: GoogleTest and Google Benchmark.
 ZELTAK_DEV_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
 )
@@ -47,4 +47,10 @@ ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
     xterm adwaita-qt6
     dbus-x11 at-spi2-core python3-pyatspi
+)
+
+# What the package test needs on top: building and checking the Debian package, and a fresh
+# Debian root to install it into.
+ZELTAK_PACKAGE_PACKAGES=(
+    debhelper dpkg-dev lintian debootstrap desktop-file-utils appstream
 )

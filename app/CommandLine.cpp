@@ -1,0 +1,63 @@
+#include "CommandLine.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace zeltak {
+
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(qPrintable(text), stream);
+}
+
+} // namespace
+
+CommandLine::CommandLine()
+    : m_help(m_parser.addHelpOption()), m_version(m_parser.addVersionOption()),
+      m_newInstance(QStringLiteral("new-instance"),
+                    QStringLiteral("Open another strip even when one is running on this "
+                                   "display.")) {
+    m_parser.addOption(m_newInstance);
+    m_parser.setApplicationDescription(
+        QStringLiteral("A stopwatch strip that stays above your windows and keeps a history of "
+                       "every lap."));
+}
+
+std::optional<int> CommandLine::answerBeforeApplication(int& argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    // Options unknown here may be Qt's; they are judged once QApplication has taken those.
+    if (!m_parser.parse(arguments)) {
+        return std::nullopt;
+    }
+    if (m_parser.isSet(m_help)) {
+        // The usage line names the program as it was started, which Qt reads from the
+        // application object; a core application needs no display.
+        const QCoreApplication core(argc, argv);
+        print(stdout, m_parser.helpText());
+        return 0;
+    }
+    if (m_parser.isSet(m_version)) {
+        print(stdout, QCoreApplication::applicationName() + u' ' +
+                          QCoreApplication::applicationVersion() + u'\n');
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CommandLine::answerWithApplication(const QCoreApplication& app) {
+    // Ends the program itself for an unknown option, --help-all and the two above.
+    m_parser.process(app);
+    if (const QStringList extra = m_parser.positionalArguments(); !extra.isEmpty()) {
+        print(stderr, QStringLiteral("%1: unexpected argument '%2'\n")
+                          .arg(QCoreApplication::applicationName(), extra.constFirst()));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace zeltak

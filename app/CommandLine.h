@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <optional>
+
+class QCoreApplication;
+
+namespace zeltak {
+
+// The program's few options. The command line is read twice: before QApplication exists, so
+// that --help and --version answer without a display, and again once QApplication has taken
+// Qt's own options (-platform, -display, ...) out of it, to report what nobody knows.
+class CommandLine {
+public:
+    CommandLine();
+
+    // Prints the help or the version when asked for and returns the exit status; returns
+    // nothing when the program should go on.
+    std::optional<int> answerBeforeApplication(int& argc, char** argv);
+    // The same for what is left after Qt's options: reports unknown options and arguments.
+    std::optional<int> answerWithApplication(const QCoreApplication& app);
+
+    // --new-instance: a strip of its own even when one is running on this display.
+    bool newInstance() const { return m_parser.isSet(m_newInstance); }
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_help;
+    QCommandLineOption m_version;
+    QCommandLineOption m_newInstance;
+};
+
+} // namespace zeltak
