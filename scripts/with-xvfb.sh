@@ -112,16 +112,26 @@ ours_and_up() {
     DISPLAY=":$n" xdpyinfo >/dev/null 2>&1
 }
 
-up_or_gone() { ours_and_up "$1" || ! alive "$xvfb_pid"; }
+# Remembers a success: a second look may fall into the server's reset after xdpyinfo left.
+came_up=0
+up_or_gone() {
+    if ours_and_up "$1"; then
+        came_up=1
+        return 0
+    fi
+    ! alive "$xvfb_pid"
+}
 
 # Starts Xvfb on :$1. 0 when it is ours and answers; 1 when the number belongs to another
 # server; any other failure ends this script.
 start_xvfb() {
     local n=$1 log="$private/xvfb-$1.log"
-    Xvfb ":$n" -screen 0 "${ZELTAK_XVFB_SCREEN:-1280x800x24}" -nolisten tcp >"$log" 2>&1 &
+    # -noreset: the server keeps its state (resources, monitors) when its last client leaves.
+    Xvfb ":$n" -screen 0 "${ZELTAK_XVFB_SCREEN:-1280x800x24}" -nolisten tcp -noreset >"$log" 2>&1 &
     xvfb_pid=$!
+    came_up=0
     poll 20 up_or_gone "$n" || true
-    if ours_and_up "$n"; then
+    if [ $came_up -eq 1 ] && alive "$xvfb_pid"; then
         return 0
     fi
     if alive "$xvfb_pid"; then
