@@ -89,6 +89,23 @@ std::optional<std::string> decodeStrict(std::string_view bytes, const char* char
     return cd.convert(bytes, [](std::string_view, std::string&) { return std::size_t{0}; });
 }
 
+// Flushes the kernel's copy to the disk: a file system that allocates late (NFS, ext4 with a
+// quota) reports a full disk only here. A file that cannot be synced at all is no failure.
+bool synced(int fd) {
+    if (fd < 0) {
+        return false;
+    }
+    while (::fsync(fd) != 0) {
+        if (errno == EINVAL || errno == EROFS) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 PathKind Path_Kind(const QString& path) {
@@ -147,11 +164,20 @@ LogFileRead Read_Log_File(const QString& path) {
 bool Write_Log_File(const QString& path, std::string_view text) {
     const std::string bytes = Encode_Log_File(text, Log_File_Charset());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Qt takes this way only when the folder refuses the temporary file (EACCES) and the file
+    // itself may be written, as in a shared folder: the file is then rewritten in place, as
+    // editors do. Everywhere else the save stays atomic.
+    file.setDirectWriteFallback(true);
+    // Unbuffered: QSaveFile::commit() ignores a failed flush of its own buffer (Qt 6.4) and
+    // would rename the short temporary file over the old one; unbuffered, every write() is
+    // checked here, where a failure can still cancel.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return false;
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
+    const bool written = file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                             static_cast<qint64>(bytes.size()) &&
+                         file.flush() && synced(file.handle());
+    if (!written) {
         file.cancelWriting();
         return false;
     }

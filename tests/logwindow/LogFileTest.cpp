@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "LogFile.h"
 #include "LogTextBox.h"
 #include "LogWindowFixture.h"
@@ -212,6 +213,53 @@ TEST_F(LogFileCommandsTest, SaveWhereNoFileCanBeWrittenSaysSoAndLeavesWhatIsTher
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(log.strLogSave(), "entry\t\r\n");
 }
+
+// Save on a disk with no room left: the message, and whatever was there stays byte for byte.
+struct FullDiskCase {
+    const char* name;
+    bool replacing;
+    std::size_t logBytes;
+};
+
+class SaveOnAFullDiskTest : public LogFileCommandsTest,
+                            public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(SaveOnAFullDiskTest, SaysItCannotWriteAndLeavesTheDiskAsItWas) {
+    SmallTmpfs disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.why();
+    }
+    if (GetParam().replacing) {
+        ASSERT_TRUE(disk.write(QStringLiteral("log.txt"), "old bytes\r\n"));
+    }
+    ASSERT_TRUE(disk.fill());
+    const QStringList before = disk.names();
+    const std::string text(GetParam().logBytes, 'x');
+    log.Mirror_Back(text);
+    view->writeLog(text);
+
+    dialogs.answers = {zeltak::vbOK};
+    save(disk.path(QStringLiteral("log.txt")));
+    Prompts expected = {{CannotWriteMessage, AppTitleText}};
+    if (GetParam().replacing) {
+        expected.insert(expected.begin(), {OverwriteQuestion, ConfirmTitle});
+    }
+    EXPECT_EQ(takeAsked(), expected);
+    EXPECT_EQ(disk.names(), before); // no temporary file left behind either
+    if (GetParam().replacing) {
+        QFile old(disk.path(QStringLiteral("log.txt")));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll().toStdString(), "old bytes\r\n");
+    }
+    EXPECT_EQ(log.strLogSave(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, SaveOnAFullDiskTest,
+    ::testing::Values(FullDiskCase{"ReplacingAFileWithAShortLog", true, 5},
+                      FullDiskCase{"ReplacingAFileWithALogLargerThanTheDisk", true, 100000},
+                      FullDiskCase{"NewFile", false, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CharsetCase {
     const char* name;
