@@ -1,9 +1,13 @@
-#include "FullDisk.h"
 #include "LogFile.h"
+#include "FullDisk.h"
 #include "LogTextBox.h"
 #include "LogWindowFixture.h"
 
 #include <QFileInfo>
+#include <QProcess>
+
+#include <optional>
+#include <pwd.h>
 
 #include <sys/stat.h>
 
@@ -219,6 +223,7 @@ struct FullDiskCase {
     const char* name;
     bool replacing;
     std::size_t logBytes;
+    friend void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveOnAFullDiskTest : public LogFileCommandsTest,
@@ -254,12 +259,112 @@ TEST_P(SaveOnAFullDiskTest, SaysItCannotWriteAndLeavesTheDiskAsItWas) {
     EXPECT_EQ(log.strLogSave(), text);
 }
 
+INSTANTIATE_TEST_SUITE_P(Logs, SaveOnAFullDiskTest,
+                         ::testing::Values(FullDiskCase{"ReplacingAFileWithAShortLog", true, 5},
+                                           FullDiskCase{"ReplacingAFileWithALogLargerThanTheDisk",
+                                                        true, 100000},
+                                           FullDiskCase{"NewFile", false, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Saves as the plain user `nobody` through a helper that drops root (the suite runs as root),
+// into a log.txt owned by that user, in a folder it may or may not write.
+class SaveAsAPlainUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const passwd* user = ::getpwnam("nobody");
+        if (::geteuid() != 0 || !user) {
+            GTEST_SKIP() << "needs root and a user nobody";
+        }
+        m_uid = user->pw_uid;
+        m_gid = user->pw_gid;
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_EQ(::chmod(name(m_dir.path()).constData(), 0755), 0);
+    }
+
+    QString makeLog(bool folderWritable) {
+        const QString folder = m_dir.filePath(QStringLiteral("folder"));
+        EXPECT_TRUE(QDir().mkdir(folder));
+        EXPECT_EQ(::chmod(name(folder).constData(), 0755), 0);
+        if (folderWritable) {
+            EXPECT_EQ(::chown(name(folder).constData(), m_uid, m_gid), 0);
+        }
+        const QString log = folder + QStringLiteral("/log.txt");
+        QFile file(log);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old bytes\r\n");
+        file.close();
+        EXPECT_EQ(::chown(name(log).constData(), m_uid, m_gid), 0);
+        return log;
+    }
+
+    // The helper's exit code: 0 saved, 1 failure reported; the test skips on 77.
+    int saveAsNobody(const QString& path, std::size_t bytes,
+                     std::optional<std::size_t> fileSizeLimit = std::nullopt) {
+        QStringList args = {QStringLiteral("nobody"), path, QString::number(bytes)};
+        if (fileSizeLimit) {
+            args << QString::number(*fileSizeLimit);
+        }
+        QProcess helper;
+        helper.start(QStringLiteral(ZELTAK_WRITE_AS), args);
+        EXPECT_TRUE(helper.waitForFinished(-1));
+        return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+    }
+
+    static QByteArray name(const QString& path) { return QFile::encodeName(path); }
+    static ino_t inode(const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(name(path).constData(), &st), 0);
+        return st.st_ino;
+    }
+    static std::string contents(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
+    }
+
+private:
+    QTemporaryDir m_dir;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+};
+
+struct PlainUserCase {
+    const char* name;
+    bool folderWritable;
+    bool sameFile; // rewritten in place rather than replaced by a new file
+    friend void PrintTo(const PlainUserCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveAsAPlainUserCasesTest : public SaveAsAPlainUserTest,
+                                  public ::testing::WithParamInterface<PlainUserCase> {};
+
+TEST_P(SaveAsAPlainUserCasesTest, SavesAFileTheUserMayWrite) {
+    const QString log = makeLog(GetParam().folderWritable);
+    const ino_t before = inode(log);
+    const int saved = saveAsNobody(log, 3);
+    if (saved == 77) {
+        GTEST_SKIP() << "cannot become nobody";
+    }
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(contents(log), "nnn");
+    EXPECT_EQ(inode(log) == before, GetParam().sameFile);
+    EXPECT_EQ(QFileInfo(log).dir().entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("log.txt")});
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Logs, SaveOnAFullDiskTest,
-    ::testing::Values(FullDiskCase{"ReplacingAFileWithAShortLog", true, 5},
-                      FullDiskCase{"ReplacingAFileWithALogLargerThanTheDisk", true, 100000},
-                      FullDiskCase{"NewFile", false, 5}),
+    Folders, SaveAsAPlainUserCasesTest,
+    ::testing::Values(PlainUserCase{"FolderNotWritableRewritesInPlace", false, true},
+                      PlainUserCase{"FolderWritableReplacesAtomically", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveAsAPlainUserTest, AWriteInPlaceThatFailsHalfWayIsReported) {
+    const QString log = makeLog(false);
+    const int saved = saveAsNobody(log, 100, 4);
+    if (saved == 77) {
+        GTEST_SKIP() << "cannot become nobody";
+    }
+    EXPECT_EQ(saved, 1);
+}
 
 struct CharsetCase {
     const char* name;
