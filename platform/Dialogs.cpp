@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
-#include <QFileDialog>
+#include "FileDialog.h"
+
 #include <QMessageBox>
 
 namespace zeltak {
@@ -27,22 +28,28 @@ int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, MsgBoxButtons butt
     return answer == QMessageBox::Ok ? vbOK : vbCancel;
 }
 
-std::optional<QString> QtDialogs::GetOpenFileName(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent);
+namespace {
+
+std::optional<QString> chooseFile(QWidget* parent, QFileDialog::AcceptMode mode) {
+    FileDialog dialog(parent, mode);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty()) {
         return std::nullopt;
     }
     return path;
 }
 
+} // namespace
+
+std::optional<QString> QtDialogs::GetOpenFileName(QWidget* parent) {
+    return chooseFile(parent, QFileDialog::AcceptOpen);
+}
+
 std::optional<QString> QtDialogs::GetSaveFileName(QWidget* parent) {
-    // The log window asks about replacing a file itself; Qt's dialog would ask a second time.
-    const QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), QString(),
-                                                      nullptr, QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty()) {
-        return std::nullopt;
-    }
-    return path;
+    return chooseFile(parent, QFileDialog::AcceptSave);
 }
 
 } // namespace zeltak
