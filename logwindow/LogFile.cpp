@@ -162,6 +162,19 @@ bool isUtf8Charset(const std::string& charset) {
     return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
 }
 
+// Closes the file however the read ends, an allocation failure included.
+struct FileDescriptor {
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    const int fd;
+};
+
 // Flushes the kernel's copy to the disk: a file system that allocates late (NFS, ext4 with a
 // quota) reports a full disk only here. A file that cannot be synced at all is no failure.
 bool synced(int fd) {
@@ -201,7 +214,9 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
     const QByteArray name = *fileName(path);
     // O_NONBLOCK: should the path turn into a FIFO after the test, open() still returns at once
     // and the check below turns it away.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const FileDescriptor file(
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int fd = file.fd;
     if (fd < 0) {
         result.status =
             errno == ENOENT || errno == ENOTDIR ? ReadStatus::NoFile : ReadStatus::Unreadable;
@@ -209,13 +224,11 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
         return result;
     }
     // st_size is only a hint (files under /proc report 0, a file may grow while it is read):
     // the limit is checked on what is read as well.
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
-        ::close(fd);
         result.status = ReadStatus::TooLarge;
         return result;
     }
@@ -227,7 +240,6 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
         if (n > 0) {
             const auto got = static_cast<std::size_t>(n);
             if (got > limit - bytes.size()) {
-                ::close(fd);
                 result.status = ReadStatus::TooLarge;
                 return result;
             }
@@ -239,12 +251,10 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            ::close(fd);
             result.status = ReadStatus::Unreadable;
             return result;
         }
     }
-    ::close(fd);
     result.status = ReadStatus::Ok;
     // Decoding frees the raw bytes, or hands them on as they are when they are the text.
     result.text = Decode_Log_File(std::move(bytes), Log_File_Charset());
