@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -89,6 +90,108 @@ std::optional<std::string> decodeStrict(std::string_view bytes, const char* char
     return cd.convert(bytes, [](std::string_view, std::string&) { return std::size_t{0}; });
 }
 
+// The length of the well-formed UTF-8 sequence that starts at p (its first byte not ASCII), or 0
+// for none: no overlong forms, no surrogates (ED A0..BF), nothing beyond U+10FFFF, nothing cut
+// short. glibc's iconv lets some of these through, so the check is done here.
+std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = *p;
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the second byte; the later ones are 80..BF
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (p[i] < 0x80 || p[i] > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+constexpr std::string_view Replacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// Every byte that does not begin a well-formed sequence becomes U+FFFD.
+std::string replaceInvalidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        const std::size_t length = *p < 0x80 ? 1 : utf8SequenceLength(p, end);
+        if (length == 0) {
+            out.append(Replacement);
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), length);
+            p += length;
+        }
+    }
+    return out;
+}
+
+// What iconv made of a charset other than UTF-8 is checked too: the text box must be able to
+// hold every byte of the log unchanged.
+std::string validUtf8(std::string text) {
+    if (isValidUtf8(text)) {
+        return text;
+    }
+    return replaceInvalidUtf8(text);
+}
+
+bool isUtf8Charset(const std::string& charset) {
+    return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
+// Closes the file however the read ends, an allocation failure included.
+struct FileDescriptor {
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    const int fd;
+};
+
+// Flushes the kernel's copy to the disk: a file system that allocates late (NFS, ext4 with a
+// quota) reports a full disk only here. A file that cannot be synced at all is no failure.
+bool synced(int fd) {
+    if (fd < 0) {
+        return false;
+    }
+    while (::fsync(fd) != 0) {
+        if (errno == EINVAL || errno == EROFS) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 PathKind Path_Kind(const QString& path) {
@@ -103,7 +206,7 @@ PathKind Path_Kind(const QString& path) {
     return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::NotAFile;
 }
 
-LogFileRead Read_Log_File(const QString& path) {
+LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
     LogFileRead result;
     if (Path_Kind(path) != PathKind::RegularFile) {
         return result;
@@ -111,7 +214,9 @@ LogFileRead Read_Log_File(const QString& path) {
     const QByteArray name = *fileName(path);
     // O_NONBLOCK: should the path turn into a FIFO after the test, open() still returns at once
     // and the check below turns it away.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const FileDescriptor file(
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int fd = file.fd;
     if (fd < 0) {
         result.status =
             errno == ENOENT || errno == ENOTDIR ? ReadStatus::NoFile : ReadStatus::Unreadable;
@@ -119,39 +224,60 @@ LogFileRead Read_Log_File(const QString& path) {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+        return result;
+    }
+    // st_size is only a hint (files under /proc report 0, a file may grow while it is read):
+    // the limit is checked on what is read as well.
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
+        result.status = ReadStatus::TooLarge;
         return result;
     }
     std::string bytes;
-    // st_size is only a hint: files under /proc report 0.
-    bytes.reserve(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
+            const auto got = static_cast<std::size_t>(n);
+            if (got > limit - bytes.size()) {
+                result.status = ReadStatus::TooLarge;
+                return result;
+            }
+            if (got > bytes.capacity() - bytes.size()) {
+                // Doubling, but never past the limit.
+                bytes.reserve(std::min(limit, std::max(bytes.size() + got, 2 * bytes.capacity())));
+            }
+            bytes.append(buffer, got);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            ::close(fd);
             result.status = ReadStatus::Unreadable;
             return result;
         }
     }
-    ::close(fd);
     result.status = ReadStatus::Ok;
-    result.text = Decode_Log_File(bytes, Log_File_Charset());
+    // Decoding frees the raw bytes, or hands them on as they are when they are the text.
+    result.text = Decode_Log_File(std::move(bytes), Log_File_Charset());
     return result;
 }
 
 bool Write_Log_File(const QString& path, std::string_view text) {
     const std::string bytes = Encode_Log_File(text, Log_File_Charset());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Qt takes this way only when the folder refuses the temporary file (EACCES) and the file
+    // itself may be written, as in a shared folder: the file is then rewritten in place, as
+    // editors do. Everywhere else the save stays atomic.
+    file.setDirectWriteFallback(true);
+    // Unbuffered: QSaveFile::commit() ignores a failed flush of its own buffer (Qt 6.4) and
+    // would rename the short temporary file over the old one; unbuffered, every write() is
+    // checked here, where a failure can still cancel.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return false;
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
+    const bool written = file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                             static_cast<qint64>(bytes.size()) &&
+                         file.flush() && synced(file.handle());
+    if (!written) {
         file.cancelWriting();
         return false;
     }
@@ -167,22 +293,44 @@ std::string Log_File_Charset() {
     return codeset;
 }
 
-std::string Decode_Log_File(std::string_view bytes, const std::string& charset) {
-    if (std::optional<std::string> text = decodeStrict(bytes, charset.c_str())) {
-        return *text;
+bool isValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(p, end);
+        if (length == 0) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+std::string Decode_Log_File(std::string bytes, const std::string& charset) {
+    const bool utf8 = isUtf8Charset(charset);
+    if (utf8) {
+        if (isValidUtf8(bytes)) {
+            return bytes;
+        }
+    } else if (std::optional<std::string> text = decodeStrict(bytes, charset.c_str())) {
+        return validUtf8(std::move(*text));
     }
     if (std::optional<std::string> text = decodeStrict(bytes, "CP932")) {
-        return *text;
+        return validUtf8(std::move(*text));
     }
     Iconv cd("UTF-8", charset.c_str());
-    if (!cd.ok()) {
-        // No such charset on this system: the bytes as UTF-8, with replacement characters.
-        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+    if (utf8 || !cd.ok()) {
+        // A charset this system does not know is read as UTF-8 too.
+        return replaceInvalidUtf8(bytes);
     }
-    return *cd.convert(bytes, [](std::string_view, std::string& out) {
-        out.append("\xEF\xBF\xBD");
+    return validUtf8(*cd.convert(bytes, [](std::string_view, std::string& out) {
+        out.append(Replacement);
         return std::size_t{1};
-    });
+    }));
 }
 
 std::string Encode_Log_File(std::string_view text, const std::string& charset) {

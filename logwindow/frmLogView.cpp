@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
+#include <new>
+
 using namespace zeltak;
 
 namespace {
@@ -126,19 +128,44 @@ void frmLogView::mnuOpen_Click() {
     if (!path) {
         return;
     }
-    // The whole file is read before the log changes, so a failed read loses nothing.
-    const LogFileRead file = Read_Log_File(*path);
-    switch (file.status) {
-    case ReadStatus::NoFile:
-        m_dialogs.MsgBox(this, QStringLiteral("ファイルが存在しません"), MsgBoxButtons::OkOnly);
+    const QString tooLarge = QStringLiteral("ファイルが大きすぎます");
+    // Nothing may escape an event handler: running out of memory on a large file ends the
+    // command with a message, the log as it was.
+    bool boxChanged = false;
+    try {
+        // The whole file is read before the log changes, so a failed read loses nothing.
+        LogFileRead file = Read_Log_File(*path);
+        switch (file.status) {
+        case ReadStatus::NoFile:
+            m_dialogs.MsgBox(this, QStringLiteral("ファイルが存在しません"), MsgBoxButtons::OkOnly);
+            return;
+        case ReadStatus::Unreadable:
+            m_dialogs.MsgBox(this, QStringLiteral("ファイルを読み込めません"),
+                             MsgBoxButtons::OkOnly);
+            return;
+        case ReadStatus::TooLarge:
+            m_dialogs.MsgBox(this, tooLarge, MsgBoxButtons::OkOnly);
+            return;
+        case ReadStatus::Ok:
+            break;
+        }
+        std::string text = Read_Log_Lines(file.text);
+        std::string().swap(file.text);
+        boxChanged = true;
+        replaceLog(text);
         return;
-    case ReadStatus::Unreadable:
+    } catch (const std::bad_alloc&) {
+        m_dialogs.MsgBox(this, tooLarge, MsgBoxButtons::OkOnly);
+    } catch (...) {
         m_dialogs.MsgBox(this, QStringLiteral("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
-        return;
-    case ReadStatus::Ok:
-        break;
     }
-    replaceLog(Read_Log_Lines(file.text));
+    if (boxChanged) {
+        // The box may hold part of the file; the history log is still the old one.
+        try {
+            writeLog(m_log.strLogSave());
+        } catch (...) {
+        }
+    }
 }
 
 void frmLogView::mnuSave_Click() {
@@ -163,7 +190,13 @@ void frmLogView::mnuSave_Click() {
     case PathKind::NoFile:
         break;
     }
-    if (!Write_Log_File(*path, Log_File_Text(m_log.strLogSave()))) {
+    bool written = false;
+    try {
+        written = Write_Log_File(*path, Log_File_Text(m_log.strLogSave()));
+    } catch (...) {
+        // Out of memory for the file's copy of the log: nothing was written.
+    }
+    if (!written) {
         m_dialogs.MsgBox(this, cannotWrite, MsgBoxButtons::OkOnly);
     }
 }

@@ -1,8 +1,8 @@
 #include "Dialogs.h"
 
+#include "FileDialog.h"
 #include "Toolkit.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace zeltak {
@@ -31,36 +31,29 @@ int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, MsgBoxButtons butt
 
 namespace {
 
-// Qt centres a dialog over its parent. The file dialog is far larger than the log window, so
-// centred it reaches up under the keep-above strip that sits on the log window's top edge.
-std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(mode);
-    if (mode == QFileDialog::AcceptOpen) {
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    } else {
-        // The log window asks about replacing a file itself; Qt's dialog would ask a second time.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    }
+std::optional<QString> chooseFile(QWidget* parent, QFileDialog::AcceptMode mode) {
+    FileDialog dialog(parent, mode);
+    // Qt centres a dialog over its parent. The file dialog is far larger than the log window,
+    // so centred it reaches up under the keep-above strip that sits on the log window's top edge.
     placeOver(&dialog, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    const QStringList paths = dialog.selectedFiles();
-    if (paths.isEmpty() || paths.constFirst().isEmpty()) {
+    const QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty()) {
         return std::nullopt;
     }
-    return paths.constFirst();
+    return path;
 }
 
 } // namespace
 
 std::optional<QString> QtDialogs::GetOpenFileName(QWidget* parent) {
-    return runFileDialog(parent, QFileDialog::AcceptOpen);
+    return chooseFile(parent, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> QtDialogs::GetSaveFileName(QWidget* parent) {
-    return runFileDialog(parent, QFileDialog::AcceptSave);
+    return chooseFile(parent, QFileDialog::AcceptSave);
 }
 
 } // namespace zeltak

@@ -1,10 +1,18 @@
 #include "LogFile.h"
+#include "FullDisk.h"
 #include "LogTextBox.h"
 #include "LogWindowFixture.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
 
+#include <optional>
+#include <pwd.h>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zeltak::test;
 
@@ -135,6 +143,110 @@ TEST_F(LogFileCommandsTest, AFileThatExistsButCannotBeReadLeavesTheLogAsItWas) {
     EXPECT_EQ(log.strLogSave(), "kept\t\r\n");
 }
 
+// Files far beyond any log: refused before a byte is read, whatever their blocks hold.
+struct TooLargeCase {
+    const char* name;
+    off_t size;
+    friend void PrintTo(const TooLargeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OpenTooLargeTest : public LogFileCommandsTest,
+                         public ::testing::WithParamInterface<TooLargeCase> {};
+
+TEST_P(OpenTooLargeTest, SaysTheFileIsTooLargeAndKeepsTheLog) {
+    const QString big = path(QStringLiteral("big.log"));
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Sparse: no disk space, and the file reads as zero bytes up to its size.
+    ASSERT_EQ(::ftruncate(file.handle(), GetParam().size), 0);
+    file.close();
+    log.Add_Entry("kept");
+    open(big);
+    EXPECT_EQ(takeAsked(), Prompts({{TooLargeMessage, AppTitleText}}));
+    EXPECT_EQ(log.strLogSave(), "kept\t\r\n");
+    EXPECT_EQ(box(), "kept\t\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OpenTooLargeTest,
+                         ::testing::Values(TooLargeCase{"OneByteOverTheLimit",
+                                                        off_t(zeltak::MaxLogFileBytes) + 1},
+                                           TooLargeCase{"SixtyFourGigabytes", off_t{64} << 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The limit holds for what a file really gives, not only for the size it reports.
+struct LimitCase {
+    const char* name;
+    QString (*make)(const LogFileCommandsTest&);
+    zeltak::ReadStatus status;
+    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadLimitTest : public LogFileCommandsTest,
+                      public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ReadLimitTest, ReadsUpToTheLimitAndNoFurther) {
+    EXPECT_EQ(zeltak::Read_Log_File(GetParam().make(*this), 16).status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadLimitTest,
+                         ::testing::Values(LimitCase{"AtTheLimit",
+                                                     [](const auto& t) {
+                                                         t.writeFile("16", std::string(16, 'a'));
+                                                         return t.path("16");
+                                                     },
+                                                     zeltak::ReadStatus::Ok},
+                                           LimitCase{"OneByteOver",
+                                                     [](const auto& t) {
+                                                         t.writeFile("17", std::string(17, 'a'));
+                                                         return t.path("17");
+                                                     },
+                                                     zeltak::ReadStatus::TooLarge},
+                                           // Reports a size of 0 and gives far more than 16 bytes.
+                                           LimitCase{"SizeReportedAsZero",
+                                                     [](const auto&) {
+                                                         return QStringLiteral("/proc/self/status");
+                                                     },
+                                                     zeltak::ReadStatus::TooLarge}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogFileCommandsTest, RunningOutOfMemoryInOpenSaysSoAndKeepsTheLog) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of throwing";
+#else
+    // A file well within the limit, while the process may take only 32 MiB more memory.
+    const QString big = path(QStringLiteral("big.log"));
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::ftruncate(file.handle(), off_t{96} << 20), 0);
+    file.close();
+    log.Add_Entry("kept");
+
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QByteArray vm = status.readAll();
+    const qsizetype at = vm.indexOf("VmSize:");
+    ASSERT_GE(at, 0);
+    const rlim_t inUse = vm.mid(at + 7, vm.indexOf("kB", at) - at - 7).trimmed().toULongLong()
+                         << 10;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    const rlimit tight{inUse + (rlim_t{32} << 20), saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    bool escaped = false;
+    try {
+        open(big);
+    } catch (...) {
+        escaped = true;
+    }
+    ::setrlimit(RLIMIT_AS, &saved);
+
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(takeAsked(), Prompts({{TooLargeMessage, AppTitleText}}));
+    EXPECT_EQ(log.strLogSave(), "kept\t\r\n");
+    EXPECT_EQ(box(), "kept\t\n");
+#endif
+}
+
 TEST_F(LogFileCommandsTest, SaveOfAnEmptyLogWritesCrLfOnlyAndOpensAsOneCrLf) {
     view->writeLog("");
     save(path("empty.log"));
@@ -213,6 +325,154 @@ TEST_F(LogFileCommandsTest, SaveWhereNoFileCanBeWrittenSaysSoAndLeavesWhatIsTher
     EXPECT_EQ(log.strLogSave(), "entry\t\r\n");
 }
 
+// Save on a disk with no room left: the message, and whatever was there stays byte for byte.
+struct FullDiskCase {
+    const char* name;
+    bool replacing;
+    std::size_t logBytes;
+    friend void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveOnAFullDiskTest : public LogFileCommandsTest,
+                            public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(SaveOnAFullDiskTest, SaysItCannotWriteAndLeavesTheDiskAsItWas) {
+    SmallTmpfs disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.why();
+    }
+    if (GetParam().replacing) {
+        ASSERT_TRUE(disk.write(QStringLiteral("log.txt"), "old bytes\r\n"));
+    }
+    ASSERT_TRUE(disk.fill());
+    const QStringList before = disk.names();
+    const std::string text(GetParam().logBytes, 'x');
+    log.Mirror_Back(text);
+    view->writeLog(text);
+
+    dialogs.answers = {zeltak::vbOK};
+    save(disk.path(QStringLiteral("log.txt")));
+    Prompts expected = {{CannotWriteMessage, AppTitleText}};
+    if (GetParam().replacing) {
+        expected.insert(expected.begin(), {OverwriteQuestion, ConfirmTitle});
+    }
+    EXPECT_EQ(takeAsked(), expected);
+    EXPECT_EQ(disk.names(), before); // no temporary file left behind either
+    if (GetParam().replacing) {
+        QFile old(disk.path(QStringLiteral("log.txt")));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll().toStdString(), "old bytes\r\n");
+    }
+    EXPECT_EQ(log.strLogSave(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, SaveOnAFullDiskTest,
+                         ::testing::Values(FullDiskCase{"ReplacingAFileWithAShortLog", true, 5},
+                                           FullDiskCase{"ReplacingAFileWithALogLargerThanTheDisk",
+                                                        true, 100000},
+                                           FullDiskCase{"NewFile", false, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Saves as the plain user `nobody` through a helper that drops root (the suite runs as root),
+// into a log.txt owned by that user, in a folder it may or may not write.
+class SaveAsAPlainUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const passwd* user = ::getpwnam("nobody");
+        if (::geteuid() != 0 || !user) {
+            GTEST_SKIP() << "needs root and a user nobody";
+        }
+        m_uid = user->pw_uid;
+        m_gid = user->pw_gid;
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_EQ(::chmod(name(m_dir.path()).constData(), 0755), 0);
+    }
+
+    QString makeLog(bool folderWritable) {
+        const QString folder = m_dir.filePath(QStringLiteral("folder"));
+        EXPECT_TRUE(QDir().mkdir(folder));
+        EXPECT_EQ(::chmod(name(folder).constData(), 0755), 0);
+        if (folderWritable) {
+            EXPECT_EQ(::chown(name(folder).constData(), m_uid, m_gid), 0);
+        }
+        const QString log = folder + QStringLiteral("/log.txt");
+        QFile file(log);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old bytes\r\n");
+        file.close();
+        EXPECT_EQ(::chown(name(log).constData(), m_uid, m_gid), 0);
+        return log;
+    }
+
+    // The helper's exit code: 0 saved, 1 failure reported; the test skips on 77.
+    int saveAsNobody(const QString& path, std::size_t bytes,
+                     std::optional<std::size_t> fileSizeLimit = std::nullopt) {
+        QStringList args = {QStringLiteral("nobody"), path, QString::number(bytes)};
+        if (fileSizeLimit) {
+            args << QString::number(*fileSizeLimit);
+        }
+        QProcess helper;
+        helper.start(QStringLiteral(ZELTAK_WRITE_AS), args);
+        EXPECT_TRUE(helper.waitForFinished(-1));
+        return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+    }
+
+    static QByteArray name(const QString& path) { return QFile::encodeName(path); }
+    static ino_t inode(const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(name(path).constData(), &st), 0);
+        return st.st_ino;
+    }
+    static std::string contents(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
+    }
+
+private:
+    QTemporaryDir m_dir;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+};
+
+struct PlainUserCase {
+    const char* name;
+    bool folderWritable;
+    bool sameFile; // rewritten in place rather than replaced by a new file
+    friend void PrintTo(const PlainUserCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveAsAPlainUserCasesTest : public SaveAsAPlainUserTest,
+                                  public ::testing::WithParamInterface<PlainUserCase> {};
+
+TEST_P(SaveAsAPlainUserCasesTest, SavesAFileTheUserMayWrite) {
+    const QString log = makeLog(GetParam().folderWritable);
+    const ino_t before = inode(log);
+    const int saved = saveAsNobody(log, 3);
+    if (saved == 77) {
+        GTEST_SKIP() << "cannot become nobody";
+    }
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(contents(log), "nnn");
+    EXPECT_EQ(inode(log) == before, GetParam().sameFile);
+    EXPECT_EQ(QFileInfo(log).dir().entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("log.txt")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SaveAsAPlainUserCasesTest,
+    ::testing::Values(PlainUserCase{"FolderNotWritableRewritesInPlace", false, true},
+                      PlainUserCase{"FolderWritableReplacesAtomically", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveAsAPlainUserTest, AWriteInPlaceThatFailsHalfWayIsReported) {
+    const QString log = makeLog(false);
+    const int saved = saveAsNobody(log, 100, 4);
+    if (saved == 77) {
+        GTEST_SKIP() << "cannot become nobody";
+    }
+    EXPECT_EQ(saved, 1);
+}
+
 struct CharsetCase {
     const char* name;
     const char* charset;
@@ -238,5 +498,73 @@ TEST(LogFileCharsetTest, ReadsEucJpInAnEucJpLocaleAndCp932WhereEucJpIsInvalid) {
     EXPECT_EQ(zeltak::Decode_Log_File("\xC6\xFC", "EUC-JP"), "\xE6\x97\xA5");
     EXPECT_EQ(zeltak::Decode_Log_File("\x93\xFA", "EUC-JP"), "\xE6\x97\xA5");
 }
+
+// File bytes as Open decodes them. Bytes that are not well-formed UTF-8 must never reach the
+// log as they are: the text box would turn them into U+FFFD at the first edit.
+struct DecodeCase {
+    const char* name;
+    const char* charset;
+    std::string bytes;
+    std::string text;
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, GivesWellFormedUtf8) {
+    const std::string text = zeltak::Decode_Log_File(GetParam().bytes, GetParam().charset);
+    EXPECT_EQ(text, GetParam().text);
+    EXPECT_TRUE(zeltak::isValidUtf8(text));
+    // And so Qt's UTF-16 holds it unchanged (a leading BOM too, when it is not skipped).
+    QStringDecoder toUtf16(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString utf16 = toUtf16(QByteArrayView(text.data(), qsizetype(text.size())));
+    EXPECT_FALSE(toUtf16.hasError());
+    EXPECT_EQ(utf16.toUtf8().toStdString(), text);
+}
+
+// "\xFF" is valid neither as UTF-8 nor as CP932, so a case ending in it shows what the UTF-8
+// reading made of the bytes before it.
+const std::string Ff = "\xFF";
+const std::string Fffd = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"Ascii", "UTF-8", "a\tb\r\n", "a\tb\r\n"},
+        DecodeCase{"LeadingBomIsKept", "UTF-8",
+                   "\xEF\xBB\xBF"
+                   "a",
+                   "\xEF\xBB\xBF"
+                   "a"},
+        DecodeCase{"NulIsKept", "UTF-8", std::string("a\0b", 3), std::string("a\0b", 3)},
+        DecodeCase{"EdgesOfEachLength", "UTF-8",
+                   "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"
+                   "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+                   "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"
+                   "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+        DecodeCase{"OverlongTwoBytes", "UTF-8", "\xC0\xAF" + Ff, Fffd + Fffd + Fffd},
+        DecodeCase{"OverlongThreeBytes", "UTF-8", "\xE0\x80\xAF" + Ff, Fffd + Fffd + Fffd + Fffd},
+        DecodeCase{"OverlongFourBytes", "UTF-8", "\xF0\x80\x80\xAF" + Ff,
+                   Fffd + Fffd + Fffd + Fffd + Fffd},
+        DecodeCase{"Surrogate", "UTF-8", "\xED\xA0\x80" + Ff, Fffd + Fffd + Fffd + Fffd},
+        DecodeCase{"BeyondU10FFFF", "UTF-8", "\xF4\x90\x80\x80" + Ff,
+                   Fffd + Fffd + Fffd + Fffd + Fffd},
+        DecodeCase{"FiveByteForm", "UTF-8", "\xF8\x88\x80\x80\x80" + Ff,
+                   Fffd + Fffd + Fffd + Fffd + Fffd + Fffd},
+        DecodeCase{"CutShortByTheNextCharacter", "UTF-8",
+                   "\xE6\x97"
+                   "a" +
+                       Ff,
+                   Fffd + Fffd + "a" + Fffd},
+        DecodeCase{"CutShortByTheEnd", "UTF-8", Ff + "a\xE6\x97", Fffd + "a" + Fffd + Fffd},
+        DecodeCase{"LoneContinuationByte", "UTF-8", "a\x80" + Ff, "a" + Fffd + Fffd},
+        // Not UTF-8 but CP932 as a whole: read as CP932 (a private-use character, U+3000).
+        DecodeCase{"BeyondU10FFFFButValidCp932", "UTF-8", "\xF4\x90\x81\x40",
+                   "\xEE\x8C\xBF\xE3\x80\x80"},
+        DecodeCase{"Cp932InAUtf8Locale", "UTF-8", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        DecodeCase{"UnknownCharsetReadsAsUtf8", "NO-SUCH-CHARSET", "\xE6\x97\xA5\xED\xA0\x80" + Ff,
+                   "\xE6\x97\xA5" + Fffd + Fffd + Fffd + Fffd},
+        DecodeCase{"InvalidInAnotherCharset", "EUC-JP", "\xC6\xFC" + Ff, "\xE6\x97\xA5" + Fffd}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

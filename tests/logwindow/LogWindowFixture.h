@@ -87,6 +87,7 @@ using Prompts = std::vector<std::pair<QString, QString>>;
 
 inline const QString NoFileMessage = QStringLiteral("ファイルが存在しません");
 inline const QString UnreadableMessage = QStringLiteral("ファイルを読み込めません");
+inline const QString TooLargeMessage = QStringLiteral("ファイルが大きすぎます");
 inline const QString CannotWriteMessage = QStringLiteral("ファイルに書き込めません");
 inline const QString OverwriteQuestion = QStringLiteral("ファイルが存在します、上書きしますか");
 inline const QString DiscardQuestion = QStringLiteral("現在の内容を破棄します、よろしいですか");

@@ -19,57 +19,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. "$(dirname "$0")/logwindow_e2e.sh"
 E2E_FAIL_SHOT=/tmp/zeltak-logwindow-e2e.png
 
-# Sets the variable $1 to the first visible window of ours whose title matches $2.
-found() {
-    local ids
-    ids=$(xdotool search --all --onlyvisible --pid "$pid" --name "$2" 2>/dev/null) || return 1
-    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
-}
-
-# A drop-down menu of ours is on screen: a window besides the strip and the log window (Qt
-# does not always mark a reopened menu as a drop-down menu).
-menu_open() {
-    local id
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" --class zeltak 2>/dev/null); do
-        [ "$id" != "$strip" ] && [ "$id" != "$logwin" ] && return 0
-    done
-    return 1
-}
-
-caption_running() {
-    local caption
-    caption=$(xdotool getwindowname "$strip" 2>/dev/null) || return 1
-    [[ $caption =~ ^ZELTAK\ -\ 00:00:0[1-9] ]]
-}
-
-# Clicks at a point of a window's client area.
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
-
-export LANG=C.UTF-8
-"$program" >"$work/program.log" 2>&1 &
-pid=$!
-
-strip=
-wait_for 20 found strip '^ZELTAK - [0-9]' || fail "the strip did not appear"
-click "$strip" 196 8 # "●"
-wait_for 10 caption_running || fail "the stopwatch did not start"
-click "$strip" 154 8 # "L"
-logwin=
-wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the log window did not appear"
-
-# File > Save, the path typed into Qt's dialog.
-save_as() {
-    click "$logwin" 18 9 # "File" on the menu bar
-    wait_for 10 menu_open || fail "the File menu did not open"
-    xdotool key --clearmodifiers Down Down Down Return # New, Open, Save
-    dialog=
-    wait_for 10 found dialog '^Save' || fail "the save dialog did not appear"
-    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-    xdotool type --delay 10 "$1"
-    xdotool key Return
-}
+start_with_log_window "$program"
 
 target="$work/saved log.txt"
 save_as "$target"
@@ -83,10 +36,7 @@ fi
 # Saving over it again: the one question is the program's own, and OK replaces the file.
 click "$strip" 256 8 # "II": a lap entry on top
 save_as "$target"
-question=
-wait_for 10 found question '^確認$' || fail "the program did not ask before replacing the file"
-xdotool windowactivate --sync "$question" 2>/dev/null || true
-xdotool key Return # OK
+confirm_replace
 replaced() { LC_ALL=C grep -Pzq '\A <00:00:\d\d>  00:00:\d\d\t\r\n \d\d/\d\d \d\d:\d\d 00:00:00\t\r\n\r\n\z' "$target"; }
 wait_for 10 replaced || {
     od -c "$target" >&2
