@@ -1,9 +1,12 @@
 #include "Clock.h"
 #include "Dialogs.h"
+#include "LogKeeper.h"
+#include "TerminationSignals.h"
 #include "WindowSystem.h"
 #include "frmZELTAK.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 namespace {
 
@@ -19,6 +22,20 @@ void preferX11() {
     }
 }
 
+// The history log is kept on disk unless the command line says --no-keep. An option rather
+// than a setting: the program has no settings, and a launcher's Exec line or an alias is where
+// a desktop user turns such a thing off for good.
+bool keepsLog(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    const QCommandLineOption noKeep(
+        QStringLiteral("no-keep"),
+        QStringLiteral("Do not keep the history log in $XDG_STATE_HOME/zeltak (by default "
+                       "~/.local/state/zeltak), and do not read it there."));
+    parser.addOption(noKeep);
+    parser.process(app);
+    return !parser.isSet(noKeep);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -27,12 +44,25 @@ int main(int argc, char** argv) {
     // The name the desktop shows; no display name, or Qt would append it to every caption.
     QApplication::setApplicationName(QStringLiteral("ZELTAK"));
     QApplication::setQuitOnLastWindowClosed(false);
+    zeltak::TerminationSignals endSignals;
+    const bool keep = keepsLog(app);
 
     zeltak::SystemClock clock;
     const std::unique_ptr<zeltak::WindowSystem> windowSystem = zeltak::createWindowSystem();
     zeltak::QtDialogs dialogs;
 
-    frmZELTAK window(clock, *windowSystem, dialogs, [] { QCoreApplication::exit(0); });
-    window.Form_Load();
-    return QApplication::exec();
+    int status = 0;
+    {
+        frmZELTAK window(clock, *windowSystem, dialogs, [] { QCoreApplication::exit(0); });
+        if (keep) {
+            window.keepLog(zeltak::LogKeeper::defaultFolder());
+        }
+        // A signal ends the program as closing the strip does.
+        QObject::connect(&endSignals, &zeltak::TerminationSignals::received, &window,
+                         &QWidget::close);
+        window.Form_Load();
+        status = QApplication::exec();
+    }
+    endSignals.endAsSignalled();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "frmZELTAK.h"
 
 #include "DblClickLabel.h"
+#include "LogKeeper.h"
 #include "TimeFormat.h"
 #include "Toolkit.h"
 #include "Twips.h"
@@ -115,6 +116,8 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
 }
 
 frmZELTAK::~frmZELTAK() {
+    m_log.setChangeHandler(nullptr);
+    m_keeper.reset();
     m_log.setView(nullptr);
     delete m_logView.data();
 }
@@ -174,6 +177,9 @@ void frmZELTAK::End() {
         return;
     }
     m_ending = true;
+    if (m_keeper) {
+        m_keeper->keepNow();
+    }
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
@@ -184,6 +190,15 @@ void frmZELTAK::End() {
     if (m_endProgram) {
         m_endProgram();
     }
+}
+
+void frmZELTAK::keepLog(const QString& folder) {
+    m_keeper = std::make_unique<LogKeeper>(m_log, m_clock, folder);
+    m_log.setChangeHandler([keeper = m_keeper.get()] { keeper->logChanged(); });
+}
+
+LogFileRead frmZELTAK::previousLog() const {
+    return m_keeper ? m_keeper->previousLog() : LogFileRead{};
 }
 
 frmLogView& frmZELTAK::logView() {

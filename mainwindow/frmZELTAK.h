@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -21,7 +22,8 @@ class frmLogView;
 
 namespace zeltak {
 class DblClickLabel;
-}
+class LogKeeper;
+} // namespace zeltak
 
 // The strip: date stamp, time display and six buttons, always on top. It owns all of the
 // program's state: the stopwatch, the modes and the history log.
@@ -43,6 +45,11 @@ public:
     // zeltak::LogViewOwner
     bool blnMove() const override { return m_blnMove; }
     void Change_Move() override;
+    zeltak::LogFileRead previousLog() const override;
+
+    // Keeps the history log in folder as it changes, from now until the program ends.
+    void keepLog(const QString& folder);
+    zeltak::LogKeeper* logKeeper() const { return m_keeper.get(); }
 
     const std::string& strLogSave() const { return m_log.strLogSave(); }
     zeltak::HistoryLog& historyLog() { return m_log; }
@@ -119,4 +126,5 @@ private:
     int m_timer1Interval = 0;
     bool m_ending = false;
     QPointer<frmLogView> m_logView;
+    std::unique_ptr<zeltak::LogKeeper> m_keeper;
 };

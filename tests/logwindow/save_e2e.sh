@@ -66,7 +66,7 @@ wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the log window did not ap
 save_as() {
     click "$logwin" 18 9 # "File" on the menu bar
     wait_for 10 menu_open || fail "the File menu did not open"
-    xdotool key --clearmodifiers Down Down Down Return # New, Open, Save
+    xdotool key --clearmodifiers Down Down Down Down Return # New, Open, the previous log, Save
     dialog=
     wait_for 10 found dialog '^Save' || fail "the save dialog did not appear"
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true
