@@ -141,7 +141,7 @@ void LogKeeper::schedule() {
         wait = std::max(0.0, *m_lastWrite + Spacing - m_clock.Read_Clock());
     }
     // Whole milliseconds, not rounded up for the clock's last bits.
-    timer->start(static_cast<int>(std::ceil(wait * 1000.0 - Slack)));
+    timer->start(static_cast<int>(std::ceil((wait - Slack) * 1000.0)));
 }
 
 void LogKeeper::keepDue() {
