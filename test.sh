@@ -23,6 +23,12 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# The program keeps its history log in $XDG_STATE_HOME: the tests' runs keep theirs in a folder
+# of this run's own, not in the home folder of whoever runs the tests.
+XDG_STATE_HOME=$(mktemp -d "${TMPDIR:-/tmp}/zeltak-test-state.XXXXXX")
+export XDG_STATE_HOME
+trap 'rm -rf "$XDG_STATE_HOME"' EXIT
+
 status=0
 echo "== unit and widget tests"
 ctest --test-dir build -L 'unit|widget' --output-on-failure -j"$jobs" || status=1

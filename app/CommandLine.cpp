@@ -18,8 +18,12 @@ CommandLine::CommandLine()
     : m_help(m_parser.addHelpOption()), m_version(m_parser.addVersionOption()),
       m_newInstance(QStringLiteral("new-instance"),
                     QStringLiteral("Open another strip even when one is running on this "
-                                   "display.")) {
+                                   "display.")),
+      m_noKeep(QStringLiteral("no-keep"),
+               QStringLiteral("Do not keep the history log in $XDG_STATE_HOME/zeltak (by "
+                              "default ~/.local/state/zeltak), and do not read it there.")) {
     m_parser.addOption(m_newInstance);
+    m_parser.addOption(m_noKeep);
     m_parser.setApplicationDescription(
         QStringLiteral("A stopwatch strip that stays above your windows and keeps a history of "
                        "every lap."));

@@ -24,12 +24,17 @@ public:
 
     // --new-instance: a strip of its own even when one is running on this display.
     bool newInstance() const { return m_parser.isSet(m_newInstance); }
+    // The history log is kept on disk unless --no-keep. An option rather than a setting: the
+    // program has no settings, and a launcher's Exec line or an alias is where a desktop user
+    // turns such a thing off for good.
+    bool keepsLog() const { return !m_parser.isSet(m_noKeep); }
 
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
     QCommandLineOption m_newInstance;
+    QCommandLineOption m_noKeep;
 };
 
 } // namespace zeltak

@@ -1,7 +1,9 @@
 #include "Clock.h"
 #include "CommandLine.h"
 #include "Dialogs.h"
+#include "LogKeeper.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "Toolkit.h"
 #include "WindowSystem.h"
 #include "frmZELTAK.h"
@@ -107,15 +109,27 @@ int main(int argc, char** argv) {
     } else if (!instance.claimOrRaiseRunning()) {
         return 0;
     }
+    zeltak::TerminationSignals endSignals;
 
     zeltak::SystemClock clock;
     const std::unique_ptr<zeltak::WindowSystem> windowSystem = zeltak::createWindowSystem();
     zeltak::QtDialogs dialogs;
 
-    frmZELTAK window(clock, *windowSystem, dialogs, [] { QCoreApplication::exit(0); });
-    placeForSlot(window, instance.slot());
-    QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
-                     [&window] { comeToFront(window); });
-    window.Form_Load();
-    return QApplication::exec();
+    int status = 0;
+    {
+        frmZELTAK window(clock, *windowSystem, dialogs, [] { QCoreApplication::exit(0); });
+        if (commandLine.keepsLog()) {
+            window.keepLog(zeltak::LogKeeper::defaultFolder());
+        }
+        placeForSlot(window, instance.slot());
+        QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
+                         [&window] { comeToFront(window); });
+        // A signal ends the program as closing the strip does.
+        QObject::connect(&endSignals, &zeltak::TerminationSignals::received, &window,
+                         &QWidget::close);
+        window.Form_Load();
+        status = QApplication::exec();
+    }
+    endSignals.endAsSignalled();
+    return status;
 }

@@ -8,6 +8,7 @@ void HistoryLog::Add_Entry(const std::string& entry) {
     if (m_view) {
         m_view->prependLog(line, m_strLogSave);
     }
+    changed();
 }
 
 void HistoryLog::Clear() {
@@ -15,6 +16,7 @@ void HistoryLog::Clear() {
         m_view->writeLog(std::string());
     }
     m_strLogSave.clear();
+    changed();
 }
 
 std::string HistoryLog::Start_Entry(const std::string& stamp, const std::string& display) {

@@ -2,6 +2,7 @@
 
 #include "LogView.h"
 
+#include <functional>
 #include <string>
 
 namespace zeltak {
@@ -16,6 +17,10 @@ public:
     explicit HistoryLog(LogView* view = nullptr) : m_view(view) {}
     void setView(LogView* view) { m_view = view; }
 
+    // Called after every change of the text, whoever made it: an entry, Clear, the text box.
+    // It may also be called when the text stayed the same.
+    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+
     const std::string& strLogSave() const { return m_strLogSave; }
 
     // strLogSave := entry + TAB CR LF + strLogSave, then the text box gets the new text.
@@ -25,7 +30,10 @@ public:
     void Clear();
 
     // The text box's change event: whatever it now holds is the history log.
-    void Mirror_Back(const std::string& text) { m_strLogSave = text; }
+    void Mirror_Back(const std::string& text) {
+        m_strLogSave = text;
+        changed();
+    }
 
     // The four kinds of entry, without their TAB CR LF.
     static std::string Start_Entry(const std::string& stamp, const std::string& display);
@@ -34,8 +42,15 @@ public:
     static std::string Reset_Entry();
 
 private:
+    void changed() {
+        if (m_changed) {
+            m_changed();
+        }
+    }
+
     std::string m_strLogSave;
     LogView* m_view = nullptr;
+    std::function<void()> m_changed;
 };
 
 } // namespace zeltak

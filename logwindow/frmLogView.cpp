@@ -56,6 +56,7 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
     mnuNew->setShortcut(QKeySequence::New);
     mnuOpen = mnuFile->addAction(tr("&Open"));
     mnuOpen->setShortcut(QKeySequence::Open);
+    mnuPrevious = mnuFile->addAction(tr("前回のログを開く"));
     mnuSave = mnuFile->addAction(tr("&Save"));
     mnuSave->setShortcut(QKeySequence::Save);
     mnuEnd = mnuFile->addAction(tr("&End"));
@@ -74,6 +75,7 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
     connect(mnuFile, &QMenu::aboutToShow, this, &frmLogView::mnuFile_Click);
     connect(mnuNew, &QAction::triggered, this, &frmLogView::mnuNew_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmLogView::mnuOpen_Click);
+    connect(mnuPrevious, &QAction::triggered, this, &frmLogView::mnuPrevious_Click);
     connect(mnuSave, &QAction::triggered, this, &frmLogView::mnuSave_Click);
     connect(mnuEnd, &QAction::triggered, this, &frmLogView::mnuEnd_Click);
 }
@@ -114,13 +116,16 @@ void frmLogView::mnuFile_Click() {
     }
 }
 
+bool frmLogView::discardAllowed() {
+    return txtLog->document()->isEmpty() ||
+           m_dialogs.MsgBox(this, QStringLiteral("現在の内容を破棄します、よろしいですか"),
+                            MsgBoxButtons::OkCancel, Confirm) == vbOK;
+}
+
 void frmLogView::mnuNew_Click() {
-    if (!txtLog->document()->isEmpty() &&
-        m_dialogs.MsgBox(this, QStringLiteral("現在の内容を破棄します、よろしいですか"),
-                         MsgBoxButtons::OkCancel, Confirm) != vbOK) {
-        return;
+    if (discardAllowed()) {
+        replaceLog(std::string());
     }
-    replaceLog(std::string());
 }
 
 void frmLogView::mnuOpen_Click() {
@@ -165,6 +170,24 @@ void frmLogView::mnuOpen_Click() {
             writeLog(m_log.strLogSave());
         } catch (...) {
         }
+    }
+}
+
+void frmLogView::mnuPrevious_Click() {
+    // Looked up before anything is asked: with no kept log there is nothing to discard for.
+    const LogFileRead kept = m_owner.previousLog();
+    switch (kept.status) {
+    case ReadStatus::NoFile:
+        m_dialogs.MsgBox(this, QStringLiteral("ファイルが存在しません"), MsgBoxButtons::OkOnly);
+        return;
+    case ReadStatus::Unreadable:
+        m_dialogs.MsgBox(this, QStringLiteral("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
+        return;
+    case ReadStatus::Ok:
+        break;
+    }
+    if (discardAllowed()) {
+        replaceLog(kept.text);
     }
 }
 

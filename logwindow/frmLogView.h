@@ -30,12 +30,14 @@ public:
     QMenu* mnuFile = nullptr;
     QAction* mnuNew = nullptr;
     QAction* mnuOpen = nullptr;
+    QAction* mnuPrevious = nullptr;
     QAction* mnuSave = nullptr;
     QAction* mnuEnd = nullptr;
 
     void mnuFile_Click();
     void mnuNew_Click();
     void mnuOpen_Click();
+    void mnuPrevious_Click();
     void mnuSave_Click();
     void mnuEnd_Click();
 
@@ -49,6 +51,8 @@ protected:
 private:
     void txtLog_Change();
     void txtLog_ContentsChange(int position, int removed, int added);
+    // New's question, asked only when txtLog holds something; true to go on.
+    bool discardAllowed();
     // txtLog := text, and the history log := the same text, byte for byte.
     void replaceLog(const std::string& text);
 

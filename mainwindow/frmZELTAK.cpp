@@ -1,6 +1,7 @@
 #include "frmZELTAK.h"
 
 #include "DblClickLabel.h"
+#include "LogKeeper.h"
 #include "ScreenPixels.h"
 #include "StayRestored.h"
 #include "TimeFormat.h"
@@ -159,6 +160,8 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
 }
 
 frmZELTAK::~frmZELTAK() {
+    m_log.setChangeHandler(nullptr);
+    m_keeper.reset();
     m_log.setView(nullptr);
     delete m_logView.data();
 }
@@ -244,6 +247,9 @@ void frmZELTAK::End() {
         return;
     }
     m_ending = true;
+    if (m_keeper) {
+        m_keeper->keepNow();
+    }
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
@@ -254,6 +260,15 @@ void frmZELTAK::End() {
     if (m_endProgram) {
         m_endProgram();
     }
+}
+
+void frmZELTAK::keepLog(const QString& folder) {
+    m_keeper = std::make_unique<LogKeeper>(m_log, m_clock, folder);
+    m_log.setChangeHandler([keeper = m_keeper.get()] { keeper->logChanged(); });
+}
+
+LogFileRead frmZELTAK::previousLog() const {
+    return m_keeper ? m_keeper->previousLog() : LogFileRead{};
 }
 
 frmLogView& frmZELTAK::logView() {

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLineEdit;
@@ -23,7 +24,8 @@ class frmLogView;
 
 namespace zeltak {
 class DblClickLabel;
-}
+class LogKeeper;
+} // namespace zeltak
 
 // The strip: date stamp, time display and six buttons, always on top. It owns all of the
 // program's state: the stopwatch, the modes and the history log.
@@ -45,6 +47,11 @@ public:
     // zeltak::LogViewOwner
     bool blnMove() const override { return m_blnMove; }
     void Change_Move() override;
+    zeltak::LogFileRead previousLog() const override;
+
+    // Keeps the history log in folder as it changes, from now until the program ends.
+    void keepLog(const QString& folder);
+    zeltak::LogKeeper* logKeeper() const { return m_keeper.get(); }
 
     const std::string& strLogSave() const { return m_log.strLogSave(); }
     zeltak::HistoryLog& historyLog() { return m_log; }
@@ -128,4 +135,5 @@ private:
     bool m_ending = false;
     QPointer<frmLogView> m_logView;
     QMenu* m_modeMenu = nullptr;
+    std::unique_ptr<zeltak::LogKeeper> m_keeper;
 };

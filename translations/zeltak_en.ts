@@ -32,6 +32,10 @@
     </message>
     <message>
         <location filename="../logwindow/frmLogView.cpp"/>
+        <source>前回のログを開く</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>&amp;Save</source>
         <translation type="unfinished"></translation>
     </message>

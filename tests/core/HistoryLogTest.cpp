@@ -59,6 +59,22 @@ TEST_F(HistoryLogTest, EntriesGoAboveEditedText) {
     EXPECT_EQ(box.box, log.strLogSave());
 }
 
+// Whoever keeps the log elsewhere hears of every change, and only once the text is final.
+TEST_F(HistoryLogTest, EveryChangeIsReportedWithTheNewText) {
+    std::vector<std::string> seen;
+    log.setChangeHandler([&] { seen.push_back(log.strLogSave()); });
+    log.Add_Entry("one");
+    EXPECT_EQ(seen.back(), "one\t\r\n");
+    log.Mirror_Back("typed");
+    EXPECT_EQ(seen.back(), "typed");
+    log.Clear();
+    EXPECT_EQ(seen.back(), "");
+    const std::size_t before = seen.size();
+    log.setChangeHandler(nullptr);
+    log.Add_Entry("two");
+    EXPECT_EQ(seen.size(), before);
+}
+
 TEST(HistoryLogWithoutWindow, KeepsText) {
     HistoryLog log;
     log.Add_Entry("first");

@@ -43,7 +43,7 @@ TEST_F(LogWindowTest, IsAFixedToolWindowWithTheDesignedClientArea) {
     for (QAction* action : view->mnuFile->actions()) {
         items << action->text();
     }
-    EXPECT_EQ(items, QStringList({"&New", "&Open", "&Save", "&End"}));
+    EXPECT_EQ(items, QStringList({"&New", "&Open", "前回のログを開く", "&Save", "&End"}));
 }
 
 // Every kind of line end and the characters QTextDocument::toPlainText() would change.

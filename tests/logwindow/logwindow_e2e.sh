@@ -48,7 +48,7 @@ start_with_log_window() {
 save_as() {
     click "$logwin" 18 9 # "File" on the menu bar
     wait_for 10 menu_open || fail "the File menu did not open"
-    xdotool key --clearmodifiers Down Down Down Return # New, Open, Save
+    xdotool key --clearmodifiers Down Down Down Down Return # New, Open, the previous log, Save
     dialog=
     wait_for 10 found dialog '^Save' || fail "the save dialog did not appear"
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true

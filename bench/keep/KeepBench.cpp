@@ -1,0 +1,176 @@
+// How often the kept log is written, and how much of it a kill can lose.
+//   QT_QPA_PLATFORM=offscreen ./keep_bench
+// 1. An hour of a running strip with a lap a minute, and a minute of typing in the log window,
+//    on a fake clock: the writes counted.
+// 2. On the real clock and event loop: from a lap to its text being in the file (what
+//    kill -KILL right after an entry can lose), and the time of one write for logs of
+//    several sizes.
+
+#include "FakeClock.h"
+#include "FakeWindowSystem.h"
+#include "LogKeeper.h"
+#include "ScriptedDialogs.h"
+#include "frmLogView.h"
+#include "frmZELTAK.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace zeltak;
+
+namespace {
+
+// Steps a fake clock in 10 ms steps, ticking the stopwatch and firing the keeper's timer when
+// it is due, as the event loop would.
+class FakeRun {
+public:
+    explicit FakeRun(const QString& folder)
+        : strip(std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {})) {
+        strip->keepLog(folder);
+        strip->Form_Load();
+        step();
+    }
+
+    void step() {
+        QTimer* timer = strip->logKeeper()->timer;
+        if (timer->isActive() && !due) {
+            due = clock.Read_Clock() + timer->interval() / 1000.0;
+        }
+        if (due && clock.Read_Clock() >= *due - 1e-9) {
+            due.reset();
+            strip->logKeeper()->keepDue();
+        }
+    }
+
+    void runFor(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 100 + 0.5); ++i) {
+            clock.advance(0.01);
+            ticks += 1;
+            if (ticks % 20 == 0 && strip->Timer1->isActive()) {
+                strip->Timer1_Timer();
+            }
+            step();
+        }
+    }
+
+    test::FakeClock clock;
+    test::FakeWindowSystem windowSystem;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<frmZELTAK> strip;
+    std::optional<double> due;
+    long ticks = 0;
+};
+
+void simulatedHour() {
+    QTemporaryDir dir;
+    FakeRun run(dir.path());
+    QTest::mouseClick(run.strip->btnStart, Qt::LeftButton);
+    run.step();
+    for (int minute = 0; minute < 60; ++minute) {
+        run.runFor(60);
+        QTest::mouseClick(run.strip->btnReset, Qt::LeftButton); // a lap
+        run.step();
+    }
+    run.runFor(5);
+    std::printf("running strip, a lap a minute, 1 h (fake clock): %d writes "
+                "(the start and 60 laps)\n",
+                run.strip->logKeeper()->writes());
+
+    const int before = run.strip->logKeeper()->writes();
+    QPlainTextEdit* box = run.strip->logView().txtLog;
+    for (int i = 0; i < 600; ++i) { // ten keys a second for a minute
+        QTest::keyClick(box, Qt::Key_A);
+        run.runFor(0.1);
+    }
+    run.runFor(2);
+    std::printf("typing 10 keys/s in the log window for 60 s: %d writes\n",
+                run.strip->logKeeper()->writes() - before);
+}
+
+std::string fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+void realClock() {
+    QTemporaryDir dir;
+    SystemClock clock;
+    test::FakeWindowSystem windowSystem;
+    test::ScriptedDialogs dialogs;
+    frmZELTAK strip(clock, windowSystem, dialogs, [] {});
+    strip.keepLog(dir.path());
+    strip.Form_Load();
+    const QString file = strip.logKeeper()->filePath();
+    QTest::mouseClick(strip.btnStart, Qt::LeftButton);
+    QTest::qWait(1100);
+
+    // Isolated entries (more than a second apart): from the click to the text in the file.
+    double worst = 0;
+    double total = 0;
+    const int laps = 20;
+    for (int i = 0; i < laps; ++i) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTest::mouseClick(strip.btnReset, Qt::LeftButton);
+        while (fileBytes(file).size() != strip.strLogSave().size() + 2) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        const double ms = static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+        worst = std::max(worst, ms);
+        total += ms;
+        QTest::qWait(1050);
+    }
+    std::printf("lap to file, entries over 1 s apart (real clock, %d laps): mean %.2f ms, "
+                "worst %.2f ms\n",
+                laps, total / laps, worst);
+
+    // Entries in a burst: the second, right after the first was written, waits for the rest
+    // of the second.
+    QTest::mouseClick(strip.btnReset, Qt::LeftButton);
+    while (fileBytes(file).size() != strip.strLogSave().size() + 2) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::mouseClick(strip.btnReset, Qt::LeftButton);
+    while (fileBytes(file).size() != strip.strLogSave().size() + 2) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    std::printf("two laps at once: the second in the file after %.1f ms\n",
+                static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
+
+    // One write of logs of several sizes (QSaveFile: temporary file, fsync, rename).
+    for (const int lines : {100, 10000, 100000}) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            text += " <00:00:05>  00:00:05\t\r\n";
+        }
+        strip.logView().writeLog(text);
+        strip.historyLog().Mirror_Back(text);
+        QElapsedTimer write;
+        write.start();
+        strip.logKeeper()->keepNow();
+        std::printf("one write of a %d-line log (%zu bytes): %.2f ms\n", lines, text.size() + 2,
+                    static_cast<double>(write.nsecsElapsed()) / 1e6);
+        QTest::qWait(1050);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    simulatedHour();
+    realClock();
+    return 0;
+}

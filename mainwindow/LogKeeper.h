@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Clock.h"
+#include "HistoryLog.h"
+#include "LogFile.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QTimer;
+
+namespace zeltak {
+
+// Keeps the history log on disk as it changes, so that a crash, a kill or the end of the
+// session loses at most the last second of it. Each run has its own file in the state folder,
+// "<local start time>-<pid>.log", holding the bytes Save would write. While the run lives it
+// holds an flock() on "<same name>.lock": the kernel drops that lock however the process ends,
+// so a lock that can be taken marks a run that is over, and nothing is ever shared between two
+// running programs. The files of the newest KeptRuns runs stay; older ones go.
+class LogKeeper : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int KeptRuns = 10;
+    // Seconds from one write to the next, at least.
+    static constexpr double Spacing = 1.0;
+
+    // $XDG_STATE_HOME/zeltak, or ~/.local/state/zeltak when that is unset or not absolute.
+    static QString defaultFolder();
+
+    // Reads the time between writes from clock (tests pass a fake one).
+    LogKeeper(const HistoryLog& log, Clock& clock, const QString& folder,
+              QObject* parent = nullptr);
+    // Keeps what is still pending, then gives up the lock.
+    ~LogKeeper() override;
+
+    // The log changed: keep it at once when the last write is a second old, else as soon as it
+    // is. Any number of changes in between make one write.
+    void logChanged();
+    // The pending write is due (the timer's timeout).
+    void keepDue();
+    // Keeps the log now, whatever the spacing, when it changed since the last write: the
+    // program is about to end.
+    void keepNow();
+
+    // The kept text of the newest run that is over: the log as it was, without the CR LF
+    // that Save adds. NoFile when there is none.
+    LogFileRead previousLog() const;
+
+    QString folder() const { return m_folder; }
+    // This run's file; it exists once the run has logged something.
+    QString filePath() const;
+    // Writes tried so far, failed ones included.
+    int writes() const { return m_writes; }
+
+    // Runs the pending write; single-shot, started by logChanged().
+    QTimer* timer = nullptr;
+
+private:
+    void schedule();
+    void write();
+    bool takeLock();
+    void removeOldRuns() const;
+    void report(const QString& error);
+
+    const HistoryLog& m_log;
+    Clock& m_clock;
+    QString m_folder;
+    QString m_name;
+    // The text in this run's file; nothing is written while the log still equals it, so a run
+    // that never logs anything leaves no file.
+    std::string m_kept;
+    std::optional<double> m_lastWrite;
+    int m_lockFd = -1;
+    int m_writes = 0;
+    bool m_tidied = false;
+    bool m_reported = false;
+};
+
+} // namespace zeltak

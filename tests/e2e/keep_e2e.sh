@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The real program keeps its history log in $XDG_STATE_HOME/zeltak.
+#   keep_e2e.sh <zeltak binary> endings: the log survives kill -TERM, kill -KILL and "X", and
+#       File > 前回のログを開く in the next run gives it back byte for byte.
+#   keep_e2e.sh <zeltak binary> full: on a full file system the program keeps working, says so
+#       once, leaves the previous run's file alone, and keeps the log once there is room again.
+# Needs DISPLAY (scripts/with-xvfb.sh); exits 77 without one, and "full" where mounting a
+# tmpfs is refused (not root).
+set -euo pipefail
+
+program=$1
+mode=$2
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no DISPLAY: run under scripts/with-xvfb.sh" >&2
+    exit 77
+fi
+
+. "$(dirname "$0")/../support/e2e.sh"
+E2E_FAIL_SHOT=/tmp/zeltak-keep-e2e.png
+
+work=$(mktemp -d)
+state=$work/state/zeltak
+mounted=
+pid=
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    [ -z "$mounted" ] || umount "$state" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_STATE_HOME=$work/state LANG=C.UTF-8
+
+# Sets the variable $1 to the first visible window of ours whose title matches $2.
+found() {
+    local ids
+    ids=$(xdotool search --all --onlyvisible --pid "$pid" --name "$2" 2>/dev/null) || return 1
+    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
+}
+# A drop-down menu of ours is on screen: a window besides the strip and the log window.
+menu_open() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" --class zeltak 2>/dev/null); do
+        [ "$id" != "$strip" ] && [ "$id" != "$logwin" ] && return 0
+    done
+    return 1
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+start_watch() { click "$strip" 196 8; }  # "●"
+stop_watch() { click "$strip" 226 8; }   # "■"
+lap_or_reset() { click "$strip" 256 8; } # "II" / "R"
+press_x() { click "$strip" 280 8; }
+
+run=0
+launch() {
+    run=$((run + 1))
+    "$program" 2>"$work/stderr-$run" &
+    pid=$!
+    strip=
+    logwin=
+    wait_for 20 found strip '^ZELTAK - [0-9]' || fail "run $run: the strip did not appear"
+}
+# Waits for the program to end; sets $status to its exit status.
+ended() {
+    status=0
+    wait "$pid" || status=$?
+    pid=
+}
+# This run's kept file (it need not exist yet).
+kept() { echo "$state"/*-"$pid".log; }
+# The kept file matches a Perl regex over its whole bytes.
+kept_matches() { [ -f "$(kept)" ] && LC_ALL=C grep -Pzq "\\A$1\\z" "$(kept)"; }
+kept_is() { [ -f "$(kept)" ] && cmp -s "$(kept)" "$1"; }
+
+START=' \d\d/\d\d \d\d:\d\d 00:00:00\t\r\n'
+LAP=' <00:00:\d\d>  00:00:\d\d\t\r\n'
+STOP=' <00:00:\d\d> \*00:00:\d\d\t\r\n'
+RESET=' -{20}\t\r\n'
+
+# File > 前回のログを開く in the log window (opened with "L" first).
+open_previous() {
+    click "$strip" 154 8 # "L"
+    wait_for 10 found logwin '^ZELTAK - LogView$' || fail "run $run: no log window"
+    click "$logwin" 18 9 # "File"
+    wait_for 10 menu_open || fail "run $run: the File menu did not open"
+    xdotool key --clearmodifiers Down Down Down Return # New, Open, 前回のログを開く
+}
+
+# The file is the start entry on top of the text of file $2.
+start_on_top_of() {
+    [ -f "$1" ] || return 1
+    local size
+    size=$(stat -c %s "$2")
+    [ "$(stat -c %s "$1")" -eq $((size + 24)) ] &&
+        LC_ALL=C head -c 24 "$1" | LC_ALL=C grep -Pzq "\\A$START\\z" &&
+        cmp -s <(tail -c "$size" "$1") "$2"
+}
+
+endings() {
+    # Run 1 ends by SIGTERM while its last change waits for the second to pass.
+    launch
+    start_watch
+    wait_for 10 kept_matches "$START\r\n" || fail "the start entry was not kept at once"
+    sleep 1.1
+    lap_or_reset
+    wait_for 10 kept_matches "$LAP$START\r\n" || fail "the lap was not kept"
+    stop_watch
+    sleep 0.3 # the stop is in, its write is not due yet
+    kill -TERM "$pid"
+    local file=$state/$(basename "$(kept)")
+    ended
+    [ "$status" -eq 143 ] || fail "SIGTERM: exit status $status, not 143"
+    LC_ALL=C grep -Pzq "\\A$STOP$LAP$START\r\n\\z" "$file" || {
+        od -c "$file" >&2
+        fail "SIGTERM: the stop entry was not kept"
+    }
+    [ ! -e "${file%.log}.lock" ] || fail "SIGTERM: the lock file was left behind"
+    cp "$file" "$work/run1"
+
+    # Run 2 restores it, starts the watch and is killed outright a little over a second later.
+    launch
+    open_previous
+    wait_for 10 kept_is "$work/run1" || fail "run 2 did not restore run 1's log byte for byte"
+    start_watch
+    sleep 1.2
+    file=$(kept)
+    kill -KILL "$pid"
+    ended
+    start_on_top_of "$file" "$work/run1" || {
+        od -c "$file" >&2
+        fail "SIGKILL: the kept log is older than a second"
+    }
+    cp "$file" "$work/run2"
+
+    # Run 3 restores run 2's (its lock file is stale), starts the watch and ends by "X" at once.
+    launch
+    open_previous
+    wait_for 10 kept_is "$work/run2" || fail "run 3 did not restore run 2's log byte for byte"
+    start_watch
+    press_x
+    file=$(kept)
+    ended
+    [ "$status" -eq 0 ] || fail "X: exit status $status"
+    start_on_top_of "$file" "$work/run2" || {
+        od -c "$file" >&2
+        fail "X: the last change was not kept"
+    }
+
+    # Run 4 logs nothing and keeps nothing.
+    launch
+    local mine=$pid
+    press_x
+    ended
+    ! compgen -G "$state/*-$mine.*" >/dev/null || fail "a run that logged nothing left a file"
+    [ "$(find "$state" -name '*.log' | wc -l)" -eq 3 ] || fail "not one file per run"
+    ! grep -q . "$work"/stderr-* || fail "something was reported: $(cat "$work"/stderr-*)"
+}
+
+full() {
+    mkdir -p "$state"
+    if ! mount -t tmpfs -o size=64k,mode=0700 tmpfs "$state" 2>/dev/null; then
+        echo "cannot mount a tmpfs here (not root?)" >&2
+        exit 77
+    fi
+    mounted=1
+    local previous=$state/2000-01-01T090000-1.log
+    printf ' 01/01 09:00 00:00:00\t\r\n\r\n' >"$previous"
+    cp "$previous" "$work/previous"
+    dd if=/dev/zero of="$state/filler" bs=4k 2>/dev/null || true
+
+    launch
+    start_watch
+    sleep 1.1
+    lap_or_reset
+    sleep 1.1
+    stop_watch
+    # Still working: the log window opens, and the caption shows the stopped time.
+    click "$strip" 154 8 # "L"
+    wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the program stopped working"
+    [ ! -s "$(kept)" ] || fail "a file was written on a full file system"
+    cmp -s "$previous" "$work/previous" || fail "the previous run's file changed"
+    [ "$(wc -l <"$work/stderr-$run")" -eq 1 ] &&
+        grep -q '^zeltak: cannot keep the history log in .*: ' "$work/stderr-$run" ||
+        fail "not one line on stderr: $(cat "$work/stderr-$run")"
+
+    # Room again: the next change is kept, with all that came before it.
+    rm "$state/filler"
+    lap_or_reset # "R"
+    wait_for 10 kept_matches "$RESET$STOP$LAP$START\r\n" || fail "the next change was not kept"
+    press_x
+    ended
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    [ "$(wc -l <"$work/stderr-$run")" -eq 1 ] || fail "reported more than once"
+}
+
+case $mode in
+endings) endings ;;
+full) full ;;
+*) fail "unknown mode $mode" ;;
+esac
+echo "PASS"

@@ -1,0 +1,412 @@
+#include "LogKeeper.h"
+#include "FakeClock.h"
+#include "FakeWindowSystem.h"
+#include "LogFile.h"
+#include "LogFileText.h"
+#include "ScriptedDialogs.h"
+#include "frmLogView.h"
+#include "frmZELTAK.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
+
+using zeltak::LogKeeper;
+using zeltak::test::FakeClock;
+using zeltak::test::FakeWindowSystem;
+using zeltak::test::ScriptedDialogs;
+
+namespace {
+
+const QString NoFileMessage = QStringLiteral("ファイルが存在しません");
+
+// Every kind of line end and characters the text box would change if it were asked.
+const std::string OddText = "typed\r\n"
+                            "lf\n"
+                            "cr\r"
+                            "\xE6\x97\xA5\xE6\x9C\xAC"
+                            " <00:00:05>  00:00:05\t\r\n"
+                            "no end";
+
+std::string fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<no file>";
+    }
+    return file.readAll().toStdString();
+}
+
+class LogKeeperTest : public ::testing::Test {
+protected:
+    LogKeeperTest() { strip = startRun(); }
+
+    // A program start: the strip loaded, keeping its log in the folder.
+    std::unique_ptr<frmZELTAK> startRun(const QString& in = QString()) {
+        auto run = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
+        run->keepLog(in.isEmpty() ? folder() : in);
+        run->Form_Load();
+        settle(*run);
+        return run;
+    }
+
+    QString folder() const { return dir.filePath(QStringLiteral("state/zeltak")); }
+    LogKeeper& keeper() const { return *strip->logKeeper(); }
+
+    // What the event loop does for a timer due at once; a later one waits for the test.
+    static void settle(frmZELTAK& run) {
+        if (run.logKeeper()->timer->isActive() && run.logKeeper()->timer->interval() == 0) {
+            run.logKeeper()->keepDue();
+        }
+    }
+    void settle() { settle(*strip); }
+
+    // Lets the fake clock run, the stopwatch tick and the pending write come due.
+    void runFor(double seconds) {
+        for (double t = 0.1; t <= seconds + 1e-9; t += 0.1) {
+            clock.advance(0.1);
+            if (strip->Timer1->isActive() && std::lround(t * 10) % 2 == 0) {
+                strip->Timer1_Timer();
+            }
+            strip->Timer3_Timer();
+            if (keeper().timer->isActive()) {
+                keeper().keepDue();
+            }
+        }
+    }
+
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    std::string kept() const { return fileBytes(keeper().filePath()); }
+    // The bytes a Save of the current log writes.
+    std::string expected() const {
+        return zeltak::Encode_Log_File(zeltak::Log_File_Text(strip->strLogSave()),
+                                       zeltak::Log_File_Charset());
+    }
+
+    QStringList files() const {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeWindowSystem windowSystem;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<frmZELTAK> strip;
+};
+
+TEST_F(LogKeeperTest, ChangesReachTheFileOnTheNextTurnAndAtMostOnceASecond) {
+    EXPECT_EQ(keeper().writes(), 0);
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+
+    // The first change after a quiet second goes out at once, but not inside the click.
+    click(strip->btnStart);
+    EXPECT_EQ(kept(), "<no file>");
+    ASSERT_TRUE(keeper().timer->isActive());
+    EXPECT_EQ(keeper().timer->interval(), 0);
+    keeper().keepDue();
+    EXPECT_EQ(kept(), expected());
+
+    // Within the second: the write waits for the rest of it, however often the log changes.
+    clock.advance(0.3);
+    click(strip->btnReset); // lap
+    EXPECT_EQ(keeper().timer->interval(), 700);
+    clock.advance(0.2);
+    click(strip->btnStop);
+    const std::string withStop = expected();
+    keeper().keepDue(); // come due early: waits on
+    EXPECT_NE(kept(), withStop);
+    EXPECT_TRUE(keeper().timer->isActive());
+    EXPECT_EQ(keeper().timer->interval(), 500);
+    clock.advance(0.5);
+    keeper().keepDue();
+    EXPECT_EQ(kept(), withStop);
+    EXPECT_EQ(keeper().writes(), 2);
+
+    // The bytes are those Save writes.
+    dialogs.savePaths.push_back(dir.filePath(QStringLiteral("saved.txt")));
+    strip->logView().mnuSave->trigger();
+    EXPECT_EQ(kept(), fileBytes(dir.filePath(QStringLiteral("saved.txt"))));
+}
+
+TEST_F(LogKeeperTest, NothingIsWrittenWhileTheLogStaysTheSame) {
+    // Idle, then the log window shown and hidden: no change, no write.
+    runFor(30);
+    click(strip->btnLog);
+    strip->logView().mnuEnd->trigger();
+    runFor(5);
+    EXPECT_EQ(keeper().writes(), 0);
+
+    // Running: a minute of ticks writes nothing after the start entry.
+    click(strip->btnStart);
+    runFor(60);
+    EXPECT_EQ(keeper().writes(), 1);
+
+    // A change undone before it was written leaves nothing to write.
+    const std::string before = strip->strLogSave();
+    click(strip->btnReset);
+    strip->historyLog().Mirror_Back(before);
+    runFor(2);
+    EXPECT_EQ(keeper().writes(), 1);
+}
+
+TEST_F(LogKeeperTest, EveryWayTheLogChangesIsKept) {
+    const QString opened = dir.filePath(QStringLiteral("opened.txt"));
+    {
+        QFile file(opened);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(" 01/01 09:00 00:00:00\t\r\n\r\n");
+    }
+    frmLogView& view = strip->logView();
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"entry",
+         [&] {
+             click(strip->btnStart);
+         }},
+        {"typed in the log window",
+         [&] {
+             QTest::keyClicks(view.txtLog, QStringLiteral("note"));
+         }},
+        {"clear",
+         [&] {
+             click(strip->BtnLogCls);
+         }},
+        {"open",
+         [&] {
+             dialogs.openPaths.push_back(opened);
+             view.mnuOpen->trigger();
+         }},
+        {"new",
+         [&] {
+             dialogs.answers.push_back(zeltak::vbOK);
+             view.mnuNew->trigger();
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const int before = keeper().writes();
+        runFor(1.5);
+        change.make();
+        runFor(1.0);
+        EXPECT_EQ(keeper().writes(), before + 1);
+        EXPECT_EQ(kept(), expected());
+    }
+}
+
+TEST_F(LogKeeperTest, EndingKeepsWhatIsPendingAtOnce) {
+    struct Ending {
+        const char* name;
+        std::function<void(frmZELTAK&)> end;
+    };
+    const Ending endings[] = {
+        {"X",
+         [&](frmZELTAK& run) {
+             click(run.btnEnd);
+         }},
+        {"closing the strip",
+         [](frmZELTAK& run) {
+             run.close();
+         }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        strip = startRun();
+        click(strip->btnStart);
+        settle();
+        clock.advance(0.2);
+        click(strip->btnReset);
+        ASSERT_NE(kept(), expected());
+        ending.end(*strip);
+        EXPECT_EQ(kept(), expected());
+        EXPECT_FALSE(keeper().timer->isActive());
+    }
+    // A program that ended gives up its lock file and leaves its log.
+    const QString log = keeper().filePath();
+    strip.reset();
+    EXPECT_TRUE(QFile::exists(log));
+    EXPECT_FALSE(
+        QFile::exists(QString(log).replace(QStringLiteral(".log"), QStringLiteral(".lock"))));
+}
+
+TEST_F(LogKeeperTest, ARunThatNeverLoggedKeepsNothing) {
+    runFor(3);
+    click(strip->btnLog);
+    click(strip->btnEnd);
+    strip.reset();
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+}
+
+// "Open the previous log" in the log window of a later run.
+class PreviousLogTest : public LogKeeperTest {
+protected:
+    // A run that logged, had its text edited, and is over.
+    std::string endedRunWith(const std::string& text) {
+        auto run = startRun();
+        run->logView().writeLog(text);
+        run->historyLog().Mirror_Back(text);
+        click(run->btnEnd);
+        return run->strLogSave();
+    }
+    void openPrevious() { strip->logView().mnuPrevious->trigger(); }
+    std::vector<QString> asked() {
+        std::vector<QString> prompts;
+        for (const auto& a : dialogs.asked) {
+            prompts.push_back(a.prompt);
+        }
+        dialogs.asked.clear();
+        return prompts;
+    }
+};
+
+TEST_F(PreviousLogTest, SitsAfterOpenInTheFileMenu) {
+    QStringList items;
+    for (QAction* action : strip->logView().mnuFile->actions()) {
+        items << action->text();
+    }
+    EXPECT_EQ(items, QStringList({"New", "Open", "前回のログを開く", "Save", "End"}));
+}
+
+TEST_F(PreviousLogTest, RestoresThePreviousRunByteForByteWithoutAskingWhenEmpty) {
+    const std::string previous = endedRunWith(OddText);
+    openPrevious();
+    EXPECT_EQ(strip->strLogSave(), previous);
+    EXPECT_TRUE(asked().empty());
+    // The restored log is this run's log: new entries go on top, and it is kept again.
+    click(strip->btnStart);
+    EXPECT_EQ(strip->strLogSave().substr(strip->strLogSave().size() - previous.size()), previous);
+    runFor(1.0);
+    EXPECT_EQ(kept(), expected());
+}
+
+TEST_F(PreviousLogTest, AsksBeforeReplacingALogThatIsNotEmpty) {
+    const std::string previous = endedRunWith(OddText);
+    click(strip->btnStart);
+    const std::string current = strip->strLogSave();
+
+    dialogs.answers.push_back(zeltak::vbCancel);
+    openPrevious();
+    EXPECT_EQ(asked(),
+              std::vector<QString>{QStringLiteral("現在の内容を破棄します、よろしいですか")});
+    EXPECT_EQ(strip->strLogSave(), current);
+
+    dialogs.answers.push_back(zeltak::vbOK);
+    openPrevious();
+    EXPECT_EQ(asked().size(), 1u);
+    EXPECT_EQ(strip->strLogSave(), previous);
+}
+
+TEST_F(PreviousLogTest, WithNoneThereSaysSoAndChangesNothing) {
+    click(strip->btnStart);
+    const std::string current = strip->strLogSave();
+    openPrevious();
+    EXPECT_EQ(asked(), std::vector<QString>{NoFileMessage});
+    EXPECT_EQ(strip->strLogSave(), current);
+
+    // Without keeping there is nothing to read either.
+    auto unkept = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
+    unkept->Form_Load();
+    unkept->logView().mnuPrevious->trigger();
+    EXPECT_EQ(asked(), std::vector<QString>{NoFileMessage});
+}
+
+TEST_F(PreviousLogTest, ARunningProgramsLogIsNeverThePrevious) {
+    auto other = startRun();
+    other->logView().writeLog("other's\r\n");
+    other->historyLog().Mirror_Back("other's\r\n");
+    settle(*other);
+    ASSERT_TRUE(QFile::exists(other->logKeeper()->filePath()));
+    EXPECT_NE(other->logKeeper()->filePath(), keeper().filePath());
+
+    openPrevious();
+    EXPECT_EQ(asked(), std::vector<QString>{NoFileMessage});
+    EXPECT_EQ(strip->strLogSave(), "");
+
+    other.reset(); // that program ends
+    openPrevious();
+    EXPECT_EQ(strip->strLogSave(), "other's\r\n");
+}
+
+TEST_F(LogKeeperTest, OnlyTheLastTenRunsStayAndARunningOneIsNeverRemoved) {
+    QDir().mkpath(folder());
+    const QDateTime now = QDateTime::currentDateTime();
+    auto makeRun = [&](const QString& name, int hoursAgo) {
+        QFile file(folder() + '/' + name + ".log");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old\r\n");
+        file.flush(); // or closing would write it, and set the time anew
+        file.setFileTime(now.addSecs(-3600 * hoursAgo), QFileDevice::FileModificationTime);
+    };
+    QStringList survivors;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = QStringLiteral("dead-%1").arg(i, 2, 10, QLatin1Char('0'));
+        makeRun(name, i);
+        if (i <= 9) {
+            survivors << name + ".log";
+        }
+    }
+    // The oldest of all belongs to a program that still runs.
+    makeRun(QStringLiteral("live"), 100);
+    const QByteArray liveLock = QFile::encodeName(folder() + "/live.lock");
+    const int fd = ::open(liveLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // A lock file of a killed run that never wrote its log.
+    QFile(folder() + "/orphan.lock").open(QIODevice::WriteOnly);
+    survivors << QStringLiteral("live.log") << QStringLiteral("live.lock")
+              << QFileInfo(keeper().filePath()).fileName()
+              << QFileInfo(keeper().filePath()).completeBaseName() + ".lock";
+
+    click(strip->btnStart);
+    settle();
+    survivors.sort();
+    EXPECT_EQ(files(), survivors);
+    ::close(fd);
+}
+
+TEST_F(LogKeeperTest, AnUnwritableFolderIsToldOnceAndRetriedOnTheNextChange) {
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    strip = startRun(blocker + QStringLiteral("/zeltak"));
+
+    testing::internal::CaptureStderr();
+    click(strip->btnStart);
+    runFor(1.5);
+    click(strip->btnReset);
+    runFor(1.5);
+    click(strip->btnEnd);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(keeper().writes(), 3);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_EQ(told.rfind("zeltak: cannot keep the history log in ", 0), 0u) << told;
+    const std::string log = strip->strLogSave();
+    EXPECT_EQ(log.rfind(" <00:00:01>  00:00:01\t\r\n", 0), 0u) << log; // the lap, on the start
+
+    // Once the folder can be made, the next change is kept.
+    strip = startRun(blocker + QStringLiteral("/zeltak"));
+    click(strip->btnStart);
+    settle();
+    EXPECT_EQ(kept(), "<no file>");
+    QFile::remove(blocker);
+    clock.advance(1.0);
+    click(strip->btnStop);
+    settle();
+    EXPECT_EQ(kept(), expected());
+}
+
+} // namespace
