@@ -183,6 +183,9 @@ void frmLogView::mnuPrevious_Click() {
     case ReadStatus::Unreadable:
         m_dialogs.MsgBox(this, QStringLiteral("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
         return;
+    case ReadStatus::TooLarge:
+        m_dialogs.MsgBox(this, QStringLiteral("ファイルが大きすぎます"), MsgBoxButtons::OkOnly);
+        return;
     case ReadStatus::Ok:
         break;
     }

@@ -280,7 +280,7 @@ TEST_F(PreviousLogTest, SitsAfterOpenInTheFileMenu) {
     for (QAction* action : strip->logView().mnuFile->actions()) {
         items << action->text();
     }
-    EXPECT_EQ(items, QStringList({"New", "Open", "前回のログを開く", "Save", "End"}));
+    EXPECT_EQ(items, QStringList({"&New", "&Open", "前回のログを開く", "&Save", "&End"}));
 }
 
 TEST_F(PreviousLogTest, RestoresThePreviousRunByteForByteWithoutAskingWhenEmpty) {
