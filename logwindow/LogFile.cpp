@@ -262,26 +262,40 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
 }
 
 bool Write_Log_File(const QString& path, std::string_view text) {
-    const std::string bytes = Encode_Log_File(text, Log_File_Charset());
+    return Replace_File(path, Encode_Log_File(text, Log_File_Charset()),
+                        InPlace::WhereTheFolderIsShut);
+}
+
+bool Replace_File(const QString& path, std::string_view bytes, InPlace inPlace, QString* error) {
     QSaveFile file(path);
     // Qt takes this way only when the folder refuses the temporary file (EACCES) and the file
     // itself may be written, as in a shared folder: the file is then rewritten in place, as
     // editors do. Everywhere else the save stays atomic.
-    file.setDirectWriteFallback(true);
+    file.setDirectWriteFallback(inPlace == InPlace::WhereTheFolderIsShut);
     // Unbuffered: QSaveFile::commit() ignores a failed flush of its own buffer (Qt 6.4) and
     // would rename the short temporary file over the old one; unbuffered, every write() is
     // checked here, where a failure can still cancel.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
-    }
-    const bool written = file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                             static_cast<qint64>(bytes.size()) &&
-                         file.flush() && synced(file.handle());
-    if (!written) {
+    const auto fail = [&] {
+        if (error) {
+            *error = file.errorString();
+        }
         file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return fail();
     }
-    return file.commit();
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size || !file.flush() || !synced(file.handle())) {
+        return fail();
+    }
+    if (!file.commit()) {
+        if (error) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    return true;
 }
 
 std::string Log_File_Charset() {

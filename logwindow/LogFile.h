@@ -40,6 +40,16 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit = MaxLogFileByt
 // step: on any failure a file already there stays as it was. false on failure.
 bool Write_Log_File(const QString& path, std::string_view text);
 
+// Where the file may be written but its folder not, Save rewrites the file in place; a copy the
+// program keeps for itself must rather stay as it was.
+enum class InPlace { WhereTheFolderIsShut, Never };
+
+// Replaces the file at path with bytes as they are, in one step where the folder allows it. On
+// failure a file already there keeps its bytes (unless rewritten in place) and, when error is
+// given, it receives why.
+bool Replace_File(const QString& path, std::string_view bytes, InPlace inPlace,
+                  QString* error = nullptr);
+
 // The character set of log files: the locale's (nl_langinfo(CODESET)); UTF-8 where the locale
 // is plain ASCII (C, POSIX), which has no room for the log's Japanese.
 std::string Log_File_Charset();

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTimer>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -177,21 +176,11 @@ void LogKeeper::write() {
         report(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    // Not Write_Log_File: this file is replaced in one step or not at all, never written in
-    // place, so a full disk leaves the text of the last good write.
+    // Never rewritten in place, so a full disk leaves the text of the last good write.
     const std::string bytes = Encode_Log_File(Log_File_Text(text), Log_File_Charset());
-    QSaveFile file(filePath());
-    const auto size = static_cast<qint64>(bytes.size());
-    // The explicit flush: commit() would not say that the buffered tail found the disk full.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size ||
-        !file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    QString error;
+    if (!Replace_File(filePath(), bytes, InPlace::Never, &error)) {
         report(error);
-        return;
-    }
-    if (!file.commit()) {
-        report(file.errorString());
         return;
     }
     m_kept = text;
