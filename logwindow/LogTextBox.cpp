@@ -311,9 +311,7 @@ void LogTextBox::contentsChange(int position, int removed, int added) {
         }
     } else if (removed != 0 || added != 0) {
         // An edit of the user's: whatever could still have been redone is gone.
-        if (document.availableRedoSteps() == 0) {
-            m_undo.erase(m_undo.upper_bound(m_undoSteps), m_undo.end());
-        }
+        m_undo.erase(m_undo.upper_bound(m_undoSteps), m_undo.end());
         // The breaks the edit removed and made lie between the block it starts in and the
         // block its inserted text ends in; the breaks the user made are CR LF, and the break
         // after the edit keeps its end, so a line's end moves with the line's tail.
@@ -322,7 +320,11 @@ void LogTextBox::contentsChange(int position, int removed, int added) {
             blockNumber(document, std::min(position + added, document.characterCount() - 1));
         const int made = last - first;
         const int gone = made + static_cast<int>(m_ends.size()) - static_cast<int>(breaks);
-        if (gone >= 0 && first + gone <= static_cast<int>(m_ends.size()) && (made || gone)) {
+        // Qt reports a changed format as the same characters removed and added again (Enter
+        // on an empty line does that to the break it stands on); such a break stays as it was.
+        const bool sameBreaks = removed == added && made == gone;
+        if (gone >= 0 && first + gone <= static_cast<int>(m_ends.size()) && (made || gone) &&
+            !sameBreaks) {
             Step step{first, Ends(m_ends.begin() + first, m_ends.begin() + first + gone),
                       Ends(static_cast<std::size_t>(made), CrLf)};
             replaceEnds(first, step.before.size(), step.after);

@@ -55,10 +55,22 @@ std::string normalLog(std::size_t bytes) {
 }
 
 const Case Cases[] = {
-    {"line128k", [] { return longLine(128 * 1024); }},
-    {"line256k", [] { return longLine(256 * 1024); }},
-    {"line10m", [] { return longLine(10 * 1000 * 1000); }},
-    {"log100m", [] { return normalLog(100 * 1000 * 1000); }},
+    {"line128k",
+     [] {
+         return longLine(128 * 1024);
+     }},
+    {"line256k",
+     [] {
+         return longLine(256 * 1024);
+     }},
+    {"line10m",
+     [] {
+         return longLine(10 * 1000 * 1000);
+     }},
+    {"log100m",
+     [] {
+         return normalLog(100 * 1000 * 1000);
+     }},
 };
 
 long peakKiB() {
