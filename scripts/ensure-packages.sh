@@ -39,7 +39,8 @@ ZELTAK_DEV_PACKAGES=(
 )
 
 # What running the test suite needs on top: an X server with a real window manager and the
-# tools that drive it and look at it.
+# tools that drive it and look at it; clang and its libFuzzer runtime for the fuzz target.
 ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
+    clang libclang-rt-14-dev
 )
