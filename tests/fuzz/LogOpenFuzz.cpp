@@ -39,7 +39,7 @@ void check(bool ok, const char* what, std::string_view got, std::string_view wan
 }
 
 std::string open(std::string_view bytes) {
-    return zeltak::Read_Log_Lines(zeltak::Decode_Log_File(bytes, Charset));
+    return zeltak::Read_Log_Lines(zeltak::Decode_Log_File(std::string(bytes), Charset));
 }
 
 } // namespace
