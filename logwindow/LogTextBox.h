@@ -30,7 +30,7 @@ public:
     // Lines longer than this many UTF-16 units are shown in pieces of this length.
     static constexpr int LongLine = 4096;
     // A fill puts about this many bytes into the box per turn of the event loop.
-    static constexpr std::size_t FillStep = 512 * 1024;
+    static constexpr std::size_t FillStep = 128 * 1024;
 
     // Owned by box, as its child.
     explicit LogTextBox(QPlainTextEdit& box);

@@ -134,7 +134,12 @@ int runCase(const Case& c, int argc, char** argv) {
     clock.start();
     ticker.start();
     dialogs.openPaths.push_back(path);
-    QTimer::singleShot(0, &view, [&] { view.mnuOpen->trigger(); });
+    qint64 openCall = 0;
+    QTimer::singleShot(0, &view, [&] {
+        const qint64 start = clock.elapsed();
+        view.mnuOpen->trigger();
+        openCall = clock.elapsed() - start;
+    });
     app.processEvents();
     while (filling(view) || clock.elapsed() == 0) {
         app.processEvents(QEventLoop::WaitForMoreEvents);
@@ -144,11 +149,11 @@ int runCase(const Case& c, int argc, char** argv) {
     const qint64 total = clock.elapsed();
     longestStall = std::max(longestStall, total - lastTick);
 
-    std::printf("%-9s file %7.1f MB  open %8.2f s  longest stall %8.3f s  peak %7.1f MB "
-                "(%.1fx file; %.1f MB before)  log %s\n",
-                c.name, fileSize / 1e6, total / 1e3, longestStall / 1e3, peakKiB() / 1024.0,
-                (peakKiB() - before) * 1024.0 / static_cast<double>(fileSize), before / 1024.0,
-                log.strLogSave().size() == fileSize ? "ok" : "DIFFERENT");
+    std::printf("%-9s file %7.1f MB  open %8.2f s  longest stall %8.3f s (Open's own call "
+                "%.3f s)  peak %7.1f MB (%.1fx file; %.1f MB before)  log %s\n",
+                c.name, fileSize / 1e6, total / 1e3, longestStall / 1e3, openCall / 1e3,
+                peakKiB() / 1024.0, (peakKiB() - before) * 1024.0 / static_cast<double>(fileSize),
+                before / 1024.0, log.strLogSave().size() == fileSize ? "ok" : "DIFFERENT");
     std::fflush(stdout);
     log.setView(nullptr);
     return 0;
