@@ -2,8 +2,9 @@
 # Installs what is missing, builds everything and runs the whole test suite: the unit and
 # widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # windowed tests under Xvfb with openbox, the Debian package built and installed into a fresh
-# Debian 12 root, and the builds a packager makes (tests off; the null window system, with its
-# unit and widget tests). Exits non-zero when anything fails.
+# Debian 12 root, the builds a packager makes (tests off; the null window system, with its
+# unit and widget tests), and a short fuzzing run of File > Open (clang builds it in
+# build-fuzz/). Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
@@ -17,6 +18,10 @@ cmake --build build -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZELTAK_SANITIZE=ON -DZELTAK_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTAK_SANITIZE=ON \
+    -DZELTAK_BUILD_FUZZ=ON -DZELTAK_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target logwindow_open_fuzz
 
 export QT_QPA_PLATFORM=offscreen
 # Fontconfig and the Qt plugins keep caches for the life of the process; those are not ours.
@@ -34,6 +39,14 @@ echo "== unit and widget tests"
 ctest --test-dir build -L 'unit|widget' --output-on-failure -j"$jobs" || status=1
 echo "== unit and widget tests under ASan + UBSan"
 ctest --test-dir build-asan -L 'unit|widget' --output-on-failure -j"$jobs" || status=1
+echo "== fuzzing File > Open: 20 000 inputs from the seed corpus"
+# A fresh working corpus and a fixed seed: every run tries the same inputs. A crash leaves its
+# input in build-fuzz/crash-*.
+rm -rf build-fuzz/fuzz-run && mkdir -p build-fuzz/fuzz-run
+build-fuzz/tests/fuzz/logwindow_open_fuzz -runs=20000 -seed=1 -artifact_prefix=build-fuzz/ \
+    -print_final_stats=1 build-fuzz/fuzz-run tests/fuzz/corpus 2>build-fuzz/fuzz.log ||
+    { tail -40 build-fuzz/fuzz.log; status=1; }
+grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true
 echo "== windowed tests under Xvfb + openbox"
 unset QT_QPA_PLATFORM
 scripts/with-xvfb.sh ctest --test-dir build -L e2e --output-on-failure --no-tests=error || status=1

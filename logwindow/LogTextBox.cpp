@@ -1,71 +1,38 @@
 #include "LogTextBox.h"
 
 #include <QPlainTextEdit>
-#include <QString>
+#include <QScopedValueRollback>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
-#include <string_view>
-#include <vector>
+#include <utility>
 
 namespace zeltak {
 
 namespace {
 
-// The end of a block, as its user state. Qt gives every block it creates the state -1, which
-// marks a block whose end nobody has recorded yet: one the user's typing made.
-enum LineEnd : int {
-    Fresh = -1,
-    CrLf = 0,
-    Lf = 1,
-    Cr = 2,
+// What a block break stands for in the log.
+enum LineEnd : std::uint8_t {
+    CrLf,
+    Lf,
+    Cr,
     // The other characters QTextCursor::insertText breaks a block at.
-    ParagraphSeparator = 3,
-    BeginningOfFrame = 4,
-    EndOfFrame = 5,
+    ParagraphSeparator,
+    BeginningOfFrame,
+    EndOfFrame,
+    // A break this program put into a long line: no bytes at all.
+    NoBytes,
 };
 
+constexpr char16_t BreakChar = QChar::ParagraphSeparator;
 constexpr char16_t BeginningOfFrameChar = 0xfdd0;
 constexpr char16_t EndOfFrameChar = 0xfdd1;
 
-// The line ends of text in order, exactly where QTextCursor::insertText starts a new block.
-std::vector<LineEnd> lineEnds(const QString& text) {
-    std::vector<LineEnd> ends;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        switch (text.at(i).unicode()) {
-        case u'\r':
-            if (i + 1 < n && text.at(i + 1) == u'\n') {
-                ends.push_back(CrLf);
-                ++i;
-            } else {
-                ends.push_back(Cr);
-            }
-            break;
-        case u'\n':
-            ends.push_back(Lf);
-            break;
-        case QChar::ParagraphSeparator:
-            ends.push_back(ParagraphSeparator);
-            break;
-        case BeginningOfFrameChar:
-            ends.push_back(BeginningOfFrame);
-            break;
-        case EndOfFrameChar:
-            ends.push_back(EndOfFrame);
-            break;
-        default:
-            break;
-        }
-    }
-    return ends;
-}
-
-// A line end as UTF-8.
-std::string_view endBytes(int state) {
-    switch (state) {
+std::string_view endBytes(std::uint8_t end) {
+    switch (end) {
     case Lf:
         return "\n";
     case Cr:
@@ -76,116 +43,302 @@ std::string_view endBytes(int state) {
         return "\xEF\xB7\x90";
     case EndOfFrame:
         return "\xEF\xB7\x91";
+    case NoBytes:
+        return {};
     default:
         return "\r\n";
     }
 }
 
-// Program writes are no user edits: they leave nothing to undo, as setPlainText does.
-class UndoPause {
-public:
-    explicit UndoPause(QTextDocument& document)
-        : m_document(document), m_enabled(document.isUndoRedoEnabled()) {
-        m_document.setUndoRedoEnabled(false);
-    }
-    ~UndoPause() { m_document.setUndoRedoEnabled(m_enabled); }
-    UndoPause(const UndoPause&) = delete;
-    UndoPause& operator=(const UndoPause&) = delete;
+// UTF-8 to UTF-16 that keeps a leading U+FEFF: QString::fromUtf8 drops it as a byte order mark,
+// which would take three bytes off a log that starts with one.
+QString fromUtf8(std::string_view text) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
 
-private:
-    QTextDocument& m_document;
-    bool m_enabled;
-};
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Where the fill step starting at `from` ends: about FillStep bytes on, never inside a UTF-8
+// sequence nor between the CR and the LF of a line end.
+std::size_t stepEnd(std::string_view text, std::size_t from) {
+    std::size_t end = std::min(text.size(), from + LogTextBox::FillStep);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        ++end;
+    }
+    if (end < text.size() && text[end - 1] == '\r' && text[end] == '\n') {
+        ++end;
+    }
+    return end;
+}
+
+int blockNumber(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    return block.isValid() ? block.blockNumber() : document.blockCount() - 1;
+}
 
 } // namespace
 
-void Fill_Box(QPlainTextEdit& box, const std::string& text) {
-    const QString qtext = QString::fromStdString(text);
-    box.setPlainText(qtext);
-    const std::vector<LineEnd> ends = lineEnds(qtext);
-    QTextBlock block = box.document()->begin();
-    for (std::size_t i = 0; block.isValid(); ++i, block = block.next()) {
-        block.setUserState(i < ends.size() ? ends[i] : CrLf);
+LogTextBox::LogTextBox(QPlainTextEdit& box) : QObject(&box), m_box(box) {
+    QTextDocument& document = *m_box.document();
+    m_ends.assign(static_cast<std::size_t>(document.blockCount() - 1), CrLf);
+    m_undoSteps = document.availableUndoSteps();
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &LogTextBox::fillNext);
+    connect(&document, &QTextDocument::undoCommandAdded, this, [this] { m_commandAdded = true; });
+    connect(&document, &QTextDocument::contentsChange, this, &LogTextBox::contentsChange);
+}
+
+LogTextBox::~LogTextBox() = default;
+
+QString LogTextBox::boxText(std::string_view text, Ends& ends, int& run) const {
+    const QString in = fromUtf8(text);
+    QString out;
+    out.reserve(in.size() + in.size() / LongLine + 1);
+    const qsizetype n = in.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in.at(i).unicode();
+        std::uint8_t end = NoBytes;
+        switch (c) {
+        case u'\r':
+            end = i + 1 < n && in.at(i + 1) == u'\n' ? CrLf : Cr;
+            i += end == CrLf ? 1 : 0;
+            break;
+        case u'\n':
+            end = Lf;
+            break;
+        case BreakChar:
+            end = ParagraphSeparator;
+            break;
+        case BeginningOfFrameChar:
+            end = BeginningOfFrame;
+            break;
+        case EndOfFrameChar:
+            end = EndOfFrame;
+            break;
+        default:
+            // A long line is cut, but never between the halves of a surrogate pair.
+            if (run >= LongLine && !QChar::isLowSurrogate(c)) {
+                out.append(QChar(BreakChar));
+                ends.push_back(NoBytes);
+                run = 0;
+            }
+            out.append(QChar(c));
+            ++run;
+            continue;
+        }
+        out.append(QChar(BreakChar));
+        ends.push_back(end);
+        run = 0;
+    }
+    return out;
+}
+
+void LogTextBox::fill(std::string text) {
+    m_fillTimer.stop();
+    m_fillText = std::move(text);
+    m_fillRun = 0;
+    QTextDocument& document = *m_box.document();
+    {
+        const QScopedValueRollback<bool> writing(m_writing, true);
+        // Off until the whole text is in, so nothing of the fill is left to undo.
+        document.setUndoRedoEnabled(false);
+        m_ends.clear();
+        m_fillAt = stepEnd(m_fillText, 0);
+        m_box.setPlainText(
+            boxText(std::string_view(m_fillText).substr(0, m_fillAt), m_ends, m_fillRun));
+    }
+    if (!isFilling()) {
+        endFill();
+        return;
+    }
+    // Nothing typed may land in a box that does not hold the whole log yet.
+    if (!m_holdingReadOnly) {
+        m_wasReadOnly = m_box.isReadOnly();
+        m_holdingReadOnly = true;
+    }
+    m_box.setReadOnly(true);
+    m_fillTimer.start();
+    emit fillProgress(static_cast<qint64>(m_fillAt), static_cast<qint64>(m_fillText.size()));
+}
+
+void LogTextBox::fillNext() {
+    {
+        const QScopedValueRollback<bool> writing(m_writing, true);
+        const std::size_t end = stepEnd(m_fillText, m_fillAt);
+        QTextCursor cursor(m_box.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(boxText(std::string_view(m_fillText).substr(m_fillAt, end - m_fillAt),
+                                  m_ends, m_fillRun));
+        m_fillAt = end;
+    }
+    const auto total = static_cast<qint64>(m_fillText.size());
+    if (!isFilling()) {
+        endFill();
+        emit fillProgress(total, total);
+        return;
+    }
+    emit fillProgress(static_cast<qint64>(m_fillAt), total);
+}
+
+void LogTextBox::finishFill() {
+    while (isFilling()) {
+        fillNext();
     }
 }
 
-void Prepend_Box(QPlainTextEdit& box, const std::string& text) {
-    QTextDocument& document = *box.document();
-    const int firstEnd = document.begin().userState();
-    const QString qtext = QString::fromStdString(text);
+void LogTextBox::endFill() {
+    m_fillTimer.stop();
+    std::string().swap(m_fillText);
+    m_fillAt = 0;
+    m_box.document()->setUndoRedoEnabled(true);
+    if (m_holdingReadOnly) {
+        m_holdingReadOnly = false;
+        m_box.setReadOnly(m_wasReadOnly);
+    }
+    forgetUndo();
+}
+
+void LogTextBox::prepend(std::string_view text) {
+    QTextDocument& document = *m_box.document();
     {
-        UndoPause pause(document);
+        const QScopedValueRollback<bool> writing(m_writing, true);
+        Ends ends;
+        int run = 0;
+        const QString boxed = boxText(text, ends, run);
+        // Undo would replay the user's edits at positions this insert has moved; Qt drops the
+        // undo history when undo is turned off, as it does for any program write.
+        const bool undo = document.isUndoRedoEnabled();
+        document.setUndoRedoEnabled(false);
         QTextCursor cursor(&document);
         cursor.movePosition(QTextCursor::Start);
-        cursor.insertText(qtext);
+        cursor.insertText(boxed);
+        document.setUndoRedoEnabled(undo);
+        m_ends.insert(m_ends.begin(), ends.begin(), ends.end());
     }
-    // The new lines sit above what was the first line, which now follows them.
-    const std::vector<LineEnd> ends = lineEnds(qtext);
-    QTextBlock block = document.begin();
-    for (LineEnd end : ends) {
-        block.setUserState(end);
-        block = block.next();
-    }
-    block.setUserState(firstEnd == Fresh ? CrLf : firstEnd);
+    forgetUndo();
 }
 
-void Mark_User_Breaks(QTextDocument& document, int position, int added) {
-    // Where the user splits a line, Qt leaves the block's state on the part before the new
-    // break and starts the blocks after it fresh; the line's own end now follows the last of
-    // them. Only fresh blocks are touched, so an imprecise range harms no recorded end.
-    const int last = std::min(position + added, document.characterCount() - 1);
-    QTextBlock end = document.findBlock(std::max(last, 0));
-    QTextBlock carrier;
-    QTextBlock lastFresh;
-    auto closeRun = [&] {
-        if (lastFresh.isValid()) {
-            lastFresh.setUserState(carrier.isValid() ? carrier.userState() : CrLf);
-            if (carrier.isValid()) {
-                carrier.setUserState(CrLf);
+std::string LogTextBox::text() const {
+    // The raw text is the document's own buffer: every block break in it is a U+2029, and
+    // unlike toPlainText() it keeps no-break spaces and U+2028 as they are.
+    const QString raw = m_box.document()->toRawText();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(raw.size()) + raw.size() / 8);
+    std::size_t brk = 0;
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = raw.at(i).unicode();
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c == BreakChar) {
+            out.append(endBytes(brk < m_ends.size() ? m_ends[brk] : std::uint8_t{CrLf}));
+            ++brk;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && raw.at(i + 1).isLowSurrogate()) {
+            appendUtf8(out, QChar::surrogateToUcs4(c, raw.at(i + 1).unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            appendUtf8(out, QChar::ReplacementCharacter);
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+void LogTextBox::replaceEnds(int first, std::size_t count, const Ends& with) {
+    const auto at = m_ends.begin() + first;
+    const std::size_t common = std::min(count, with.size());
+    std::copy_n(with.begin(), common, at);
+    if (count > common) {
+        m_ends.erase(at + static_cast<std::ptrdiff_t>(common),
+                     at + static_cast<std::ptrdiff_t>(count));
+    } else {
+        m_ends.insert(at + static_cast<std::ptrdiff_t>(common),
+                      with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
+    }
+}
+
+void LogTextBox::forgetUndo() {
+    m_undo.clear();
+    m_undoSteps = m_box.document()->availableUndoSteps();
+    m_commandAdded = false;
+}
+
+void LogTextBox::contentsChange(int position, int removed, int added) {
+    if (m_writing) {
+        return;
+    }
+    const QTextDocument& document = *m_box.document();
+    const int undoSteps = document.availableUndoSteps();
+    // Qt announces each new undo step of an edit before it reports the change; an undo or a
+    // redo adds none and only moves through the steps.
+    const bool commandAdded = std::exchange(m_commandAdded, false);
+    const auto breaks = static_cast<std::size_t>(document.blockCount() - 1);
+    if (!commandAdded && undoSteps < m_undoSteps) {
+        for (auto it = m_undo.upper_bound(m_undoSteps); it != m_undo.begin();) {
+            --it;
+            if (it->first <= undoSteps) {
+                break;
+            }
+            for (auto step = it->second.rbegin(); step != it->second.rend(); ++step) {
+                replaceEnds(step->first, step->after.size(), step->before);
             }
         }
-        lastFresh = QTextBlock();
-    };
-    for (QTextBlock block = document.findBlock(std::max(position, 0)); block.isValid();
-         block = block.next()) {
-        if (block.userState() == Fresh) {
-            block.setUserState(CrLf);
-            lastFresh = block;
-        } else {
-            closeRun();
-            carrier = block;
+    } else if (!commandAdded && undoSteps > m_undoSteps) {
+        for (auto it = m_undo.upper_bound(m_undoSteps);
+             it != m_undo.end() && it->first <= undoSteps; ++it) {
+            for (const Step& step : it->second) {
+                replaceEnds(step.first, step.before.size(), step.after);
+            }
         }
-        if (block == end) {
-            break;
+    } else if (removed != 0 || added != 0) {
+        // An edit of the user's: whatever could still have been redone is gone.
+        m_undo.erase(m_undo.upper_bound(m_undoSteps), m_undo.end());
+        // The breaks the edit removed and made lie between the block it starts in and the
+        // block its inserted text ends in; the breaks the user made are CR LF, and the break
+        // after the edit keeps its end, so a line's end moves with the line's tail.
+        const int first = blockNumber(document, position);
+        const int last =
+            blockNumber(document, std::min(position + added, document.characterCount() - 1));
+        const int made = last - first;
+        const int gone = made + static_cast<int>(m_ends.size()) - static_cast<int>(breaks);
+        // Qt reports a changed format as the same characters removed and added again (Enter
+        // on an empty line does that to the break it stands on); such a break stays as it was.
+        const bool sameBreaks = removed == added && made == gone;
+        if (gone >= 0 && first + gone <= static_cast<int>(m_ends.size()) && (made || gone) &&
+            !sameBreaks) {
+            Step step{first, Ends(m_ends.begin() + first, m_ends.begin() + first + gone),
+                      Ends(static_cast<std::size_t>(made), CrLf)};
+            replaceEnds(first, step.before.size(), step.after);
+            m_undo[undoSteps].push_back(std::move(step));
         }
     }
-    closeRun();
-}
-
-std::string Box_Text(const QTextDocument& document) {
-    // The raw text is the document's own buffer: every block break in it is a U+2029 (a
-    // literal one in the text would have become a break too), and unlike toPlainText() it
-    // keeps no-break spaces and U+2028 as they are. Reading it whole is far quicker than
-    // asking each block for its text.
-    const QByteArray utf8 = document.toRawText().toUtf8();
-    const std::string_view raw(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    constexpr std::string_view Break = "\xE2\x80\xA9";
-    std::string text;
-    text.reserve(raw.size() + static_cast<std::size_t>(document.blockCount()));
-    QTextBlock block = document.begin();
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t brk = raw.find(Break, start);
-        if (brk == std::string_view::npos) {
-            text.append(raw.substr(start));
-            break;
-        }
-        text.append(raw.substr(start, brk - start));
-        text.append(endBytes(block.userState()));
-        block = block.next();
-        start = brk + Break.size();
+    if (m_ends.size() != breaks) {
+        // Only a change this does not follow gets here: the box stays the truth, and a break
+        // whose end is unknown is a CR LF.
+        m_ends.resize(breaks, CrLf);
+        m_undo.clear();
     }
-    return text;
+    m_undoSteps = undoSteps;
+    emit edited();
 }
 
 } // namespace zeltak

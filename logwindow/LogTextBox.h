@@ -1,28 +1,101 @@
 #pragma once
 
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QPlainTextEdit;
-class QTextDocument;
 
 namespace zeltak {
 
-// The history log in a QPlainTextEdit, kept byte-exact. The text box turns CR LF, a lone CR and
-// a lone LF (and U+2029) alike into block breaks, so each block remembers in its user state
-// which line end it had in the log; the log's text is rebuilt from the blocks and those ends.
+// The history log in a QPlainTextEdit, kept byte-exact both ways. The box turns CR LF, a lone
+// CR, a lone LF, U+2029, U+FDD0 and U+FDD1 alike into block breaks, so this keeps, beside the
+// box, which line end each break stands for; the log's text is the box's text with those ends.
+//
+// Qt lays out a block in time that grows with the square of its length when it has no spaces
+// to wrap at, and a keystroke lays its block out anew; so a very long line goes into the box
+// as several blocks joined by breaks that stand for no bytes at all.
+//
+// Qt's undo stack re-creates blocks it removed as new blocks, so the ends of the breaks an edit
+// removed are kept here per undo step and put back when Qt undoes or redoes that step.
+class LogTextBox final : public QObject {
+    Q_OBJECT
 
-// The box's text := text. Clears the box's undo history, as any program write does.
-void Fill_Box(QPlainTextEdit& box, const std::string& text);
+public:
+    // Lines longer than this many UTF-16 units are shown in pieces of this length.
+    static constexpr int LongLine = 4096;
+    // A fill puts about this many bytes into the box per turn of the event loop.
+    static constexpr std::size_t FillStep = 128 * 1024;
 
-// text (normally one line with its line end) goes in above the first line, leaving the rest of
-// the box as it is.
-void Prepend_Box(QPlainTextEdit& box, const std::string& text);
+    // Owned by box, as its child.
+    explicit LogTextBox(QPlainTextEdit& box);
+    ~LogTextBox() override;
 
-// After the user changed [position, position + added): the line breaks the user made end in
-// CR LF, and every line the program wrote keeps its own line end.
-void Mark_User_Breaks(QTextDocument& document, int position, int added);
+    // The box's text := text, leaving nothing to undo. The first step goes in at once; a longer
+    // text follows step by step from the event loop, and until it is all in, the box takes no
+    // edits and text() is the part already in.
+    void fill(std::string text);
+    // Puts the rest of a pending fill into the box at once.
+    void finishFill();
+    bool isFilling() const { return m_fillAt < m_fillText.size(); }
 
-// The box's text with every line's own line end.
-std::string Box_Text(const QTextDocument& document);
+    // text goes in above the first line, leaving the rest of the box (and a pending fill) as it
+    // is, and nothing to undo.
+    void prepend(std::string_view text);
+
+    // The box's text, every line with its own line end.
+    std::string text() const;
+
+signals:
+    // The user changed the box (typing, pasting, undo, redo): text() is the new log.
+    void edited();
+    // A fill has put done of total bytes into the box; done == total once it is complete.
+    void fillProgress(qint64 done, qint64 total);
+
+private:
+    using Ends = std::vector<std::uint8_t>;
+    // What one change did to the breaks: those at [first, first + before.size()) were replaced
+    // by after.
+    struct Step {
+        int first = 0;
+        Ends before;
+        Ends after;
+    };
+
+    void contentsChange(int position, int removed, int added);
+    void fillNext();
+    void endFill();
+    // The text turned into what the box holds, the ends of its breaks appended to ends;
+    // run is the length of the line so far, carried across calls.
+    QString boxText(std::string_view text, Ends& ends, int& run) const;
+    void replaceEnds(int first, std::size_t count, const Ends& with);
+    // After a program write: Qt's undo history is gone, and so are the steps kept for it.
+    void forgetUndo();
+
+    QPlainTextEdit& m_box;
+    // The line end of each block break, in order: always one fewer than the box's blocks.
+    Ends m_ends;
+
+    // The undo steps Qt had when the last change was seen, and whether Qt has added one since.
+    int m_undoSteps = 0;
+    bool m_commandAdded = false;
+    // The steps of each user edit that changed breaks, by the number of undo steps Qt has
+    // right after it.
+    std::map<int, std::vector<Step>> m_undo;
+
+    bool m_writing = false;
+    std::string m_fillText;
+    std::size_t m_fillAt = 0;
+    int m_fillRun = 0;
+    // The box is read-only for a fill; m_wasReadOnly is what it was before.
+    bool m_holdingReadOnly = false;
+    bool m_wasReadOnly = false;
+    QTimer m_fillTimer;
+};
 
 } // namespace zeltak

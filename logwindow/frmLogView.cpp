@@ -10,7 +10,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScopedValueRollback>
+#include <QProgressBar>
+#include <QScrollBar>
 
 #include <new>
 
@@ -29,6 +30,9 @@ constexpr int LogWidth = 4245;
 constexpr int LogHeight = 3105;
 
 const QString Confirm = QStringLiteral("確認");
+
+// A fill shorter than this needs no progress bar.
+constexpr qint64 QuietFillMs = 300;
 
 } // namespace
 
@@ -69,9 +73,17 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
     stayRestored(this);
 
-    connect(txtLog->document(), &QTextDocument::contentsChange, this,
-            &frmLogView::txtLog_ContentsChange);
-    connect(txtLog, &QPlainTextEdit::textChanged, this, &frmLogView::txtLog_Change);
+    m_textBox = new LogTextBox(*txtLog);
+    m_fillBar = new QProgressBar(client);
+    const QRect box = txtLog->geometry();
+    const int barHeight = m_fillBar->sizeHint().height();
+    m_fillBar->setGeometry(box.left() + 2, box.bottom() - 1 - barHeight,
+                           box.width() - 4 - txtLog->verticalScrollBar()->sizeHint().width(),
+                           barHeight);
+    m_fillBar->hide();
+
+    connect(m_textBox, &LogTextBox::edited, this, &frmLogView::txtLog_Change);
+    connect(m_textBox, &LogTextBox::fillProgress, this, &frmLogView::fillProgress);
     connect(mnuFile, &QMenu::aboutToShow, this, &frmLogView::mnuFile_Click);
     connect(mnuNew, &QAction::triggered, this, &frmLogView::mnuNew_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmLogView::mnuOpen_Click);
@@ -83,13 +95,33 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
 frmLogView::~frmLogView() = default;
 
 void frmLogView::writeLog(const std::string& text) {
-    const QScopedValueRollback<bool> writing(m_writing, true);
-    Fill_Box(*txtLog, text);
+    m_fillClock.start();
+    m_textBox->fill(text);
 }
 
 void frmLogView::prependLog(const std::string& line, const std::string&) {
-    const QScopedValueRollback<bool> writing(m_writing, true);
-    Prepend_Box(*txtLog, line);
+    m_textBox->prepend(line);
+}
+
+bool frmLogView::isFilling() const {
+    return m_textBox->isFilling();
+}
+
+std::string frmLogView::boxText() const {
+    return m_textBox->text();
+}
+
+void frmLogView::fillProgress(qint64 done, qint64 total) {
+    if (done >= total) {
+        m_fillBar->hide();
+        return;
+    }
+    // The bar counts kilobytes: a log within the size limit fits its int range.
+    m_fillBar->setRange(0, static_cast<int>(total / 1024));
+    m_fillBar->setValue(static_cast<int>(done / 1024));
+    if (m_fillBar->isHidden() && m_fillClock.elapsed() >= QuietFillMs) {
+        m_fillBar->show();
+    }
 }
 
 void frmLogView::replaceLog(const std::string& text) {
@@ -97,17 +129,9 @@ void frmLogView::replaceLog(const std::string& text) {
     m_log.Mirror_Back(text);
 }
 
-void frmLogView::txtLog_ContentsChange(int position, int, int added) {
-    if (!m_writing) {
-        Mark_User_Breaks(*txtLog->document(), position, added);
-    }
-}
-
 void frmLogView::txtLog_Change() {
-    // The program's own writes already match the history log.
-    if (!m_writing) {
-        m_log.Mirror_Back(Box_Text(*txtLog->document()));
-    }
+    // Only the user's changes come here: the program's own writes already match the log.
+    m_log.Mirror_Back(m_textBox->text());
 }
 
 void frmLogView::mnuFile_Click() {

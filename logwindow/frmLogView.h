@@ -7,9 +7,16 @@
 
 #include <QMainWindow>
 
+#include <QElapsedTimer>
+
 class QMenu;
 class QAction;
 class QPlainTextEdit;
+class QProgressBar;
+
+namespace zeltak {
+class LogTextBox;
+}
 
 // The log window: the history log in an editable text box, with File > New, Open, Save, End.
 // Whatever the text box holds is the history log; the window keeps nothing of its own.
@@ -25,6 +32,13 @@ public:
     // its owner has already set it to exactly this text.
     void writeLog(const std::string& text) override;
     void prependLog(const std::string& line, const std::string& whole) override;
+
+    // A long log goes into txtLog over several turns of the event loop; the history log holds
+    // all of it from the start.
+    bool isFilling() const;
+    // txtLog's text with every line's own line end: the history log, once no fill is pending.
+    std::string boxText() const;
+    zeltak::LogTextBox& logTextBox() { return *m_textBox; }
 
     QPlainTextEdit* txtLog = nullptr;
     QMenu* mnuFile = nullptr;
@@ -50,15 +64,18 @@ protected:
 
 private:
     void txtLog_Change();
-    void txtLog_ContentsChange(int position, int removed, int added);
     // New's question, asked only when txtLog holds something; true to go on.
     bool discardAllowed();
+    void fillProgress(qint64 done, qint64 total);
     // txtLog := text, and the history log := the same text, byte for byte.
     void replaceLog(const std::string& text);
 
     zeltak::HistoryLog& m_log;
     zeltak::LogViewOwner& m_owner;
     zeltak::Dialogs& m_dialogs;
-    // True while the program itself writes txtLog.
-    bool m_writing = false;
+    // Owned by txtLog.
+    zeltak::LogTextBox* m_textBox = nullptr;
+    // Shown over the foot of txtLog while a fill takes more than a moment.
+    QProgressBar* m_fillBar = nullptr;
+    QElapsedTimer m_fillClock;
 };

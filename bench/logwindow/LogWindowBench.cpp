@@ -7,6 +7,7 @@
 #include "LogViewOwner.h"
 #include "ScriptedDialogs.h"
 
+#include "LogTextBox.h"
 #include "frmLogView.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ struct LoadedWindow {
         const std::string text = historyText(n);
         log.Mirror_Back(text);
         view.writeLog(text);
+        view.logTextBox().finishFill();
         view.show();
     }
     ~LoadedWindow() { log.setView(nullptr); }
@@ -91,6 +93,7 @@ void BM_Open_FillOnce(benchmark::State& state) {
     for (auto _ : state) {
         w.dialogs.openPaths.push_back(path);
         w.view.mnuOpen_Click();
+        w.view.logTextBox().finishFill();
     }
     if (w.log.strLogSave().size() != historyText(n).size()) {
         state.SkipWithError("Open gave a different log");

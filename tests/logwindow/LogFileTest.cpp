@@ -35,7 +35,7 @@ TEST_P(OpenTest, TheLogBecomesTheFilesLinesEachEndingInCrLf) {
     open(path(GetParam().fileName));
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_EQ(log.strLogSave(), GetParam().log);
-    EXPECT_EQ(zeltak::Box_Text(*view->txtLog->document()), GetParam().log);
+    EXPECT_EQ(view->boxText(), GetParam().log);
 
     // New entries go above the file's lines, which keep their ends.
     log.Add_Entry(" --------------------");
