@@ -97,11 +97,11 @@ TEST_F(LogWindowTest, AKeystrokeAfterAnEntryAboveAnOpenedLfLineKeepsTheLf) {
         open(path("lf.log"));
         ASSERT_EQ(log.strLogSave(), opened);
         log.Add_Entry(" --------------------");
-        ASSERT_EQ(zeltak::Box_Text(*view->txtLog->document()), entry + opened);
+        ASSERT_EQ(view->boxText(), entry + opened);
         placeCursor(k.position >= 0 ? k.position : view->txtLog->document()->characterCount() - 1);
         type("x");
         EXPECT_EQ(log.strLogSave(), k.expected);
-        EXPECT_EQ(zeltak::Box_Text(*view->txtLog->document()), k.expected);
+        EXPECT_EQ(view->boxText(), k.expected);
     }
 }
 
