@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     }
 
     zeltak::SystemClock clock;
-    const std::unique_ptr<zeltak::WindowSystem> windowSystem = zeltak::createWindowSystem();
+    const std::unique_ptr<zeltak::WindowSystem> windowSystem =
+        zeltak::createWindowSystem(instance.slot());
     zeltak::QtDialogs dialogs;
 
     frmZELTAK window(clock, *windowSystem, dialogs, [] { QCoreApplication::exit(0); });
