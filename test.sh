@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: the unit and
 # widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# windowed tests under Xvfb with openbox. Exits non-zero when anything fails.
+# windowed tests under Xvfb with openbox (the KWin ones start a headless KWin of their own).
+# Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" "${ZELTAK_TEST_PACKAGES[@]}"
+zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" "${ZELTAK_TEST_PACKAGES[@]}" \
+    "${ZELTAK_WAYLAND_TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
 

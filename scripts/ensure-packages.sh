@@ -43,3 +43,9 @@ ZELTAK_DEV_PACKAGES=(
 ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
 )
+
+# Dock mode under Wayland compositors, each started headless by its test: KWin with XWayland,
+# qdbus to drive it, and Qt's Wayland platform for the native test window.
+ZELTAK_WAYLAND_TEST_PACKAGES=(
+    kwin-wayland kwin-style-breeze qdbus-qt5 qt6-wayland dbus
+)

@@ -139,14 +139,10 @@ bool KWinWindowSystem::loadScript() {
     if (id < 0) {
         return false;
     }
-    // KWin 5 exports a loaded script as /<id>, KWin 6 as /Scripting/Script<id>; start() runs
-    // whatever is loaded and not running yet, for a KWin that has neither.
-    for (const QString& path :
-         {QStringLiteral("/%1").arg(id), QStringLiteral("/Scripting/Script%1").arg(id)}) {
-        if (succeeded(callKWin(m_bus, path, ScriptInterface, QStringLiteral("run")))) {
-            return true;
-        }
-    }
+    // Not the script's own run (/<id> in KWin 5, /Scripting/Script<id> in 6): KWin 5.27 numbers
+    // a script by the count of loaded ones, so after someone else's unload our number can be
+    // an older script's, whose run would leave ours idle. start runs whatever is loaded and not
+    // running yet.
     return succeeded(callKWin(m_bus, ScriptingPath, ScriptingInterface, QStringLiteral("start")));
 }
 
@@ -220,8 +216,9 @@ std::optional<ScreenRect> KWinWindowSystem::GetWindowRect(WindowHandle window) {
     if (!m_present || window != m_handle) {
         return std::nullopt;
     }
-    // KWin's logical pixels are XWayland's at the default setting, where KWin scales X11
-    // windows itself; Qt may still scale the strip (QT_SCALE_FACTOR, Xft.dpi).
+    // KWin's logical pixels are XWayland's at Plasma's default, where KWin scales X11 windows
+    // itself; Qt may still scale the strip (QT_SCALE_FACTOR, Xft.dpi). With XWayland set to
+    // scale itself, X coordinates are KWin's times the scale, which is not detected here.
     return toLogicalPixels(m_rect);
 }
 
