@@ -5,9 +5,9 @@
 namespace zeltak {
 
 bool isWaylandSession(const std::function<QString(const char* name)>& environment) {
-    return !environment("WAYLAND_DISPLAY").isEmpty() ||
-           environment("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) ==
-               0;
+    // Not XDG_SESSION_TYPE: a program started on another X server from a Wayland desktop's
+    // terminal (Xvfb, ssh -X) inherits it, and would then look for the desktop's compositor.
+    return !environment("WAYLAND_DISPLAY").isEmpty();
 }
 
 ChosenWindowSystem chooseWindowSystem(bool waylandSession, const BackendMakers& makers) {

@@ -37,8 +37,8 @@ struct ChosenWindowSystem {
     std::unique_ptr<WindowSystem> windowSystem;
 };
 
-// A Wayland session by its environment (WAYLAND_DISPLAY, XDG_SESSION_TYPE); its X display, if
-// any, is XWayland's, which knows nothing of native Wayland windows.
+// A Wayland session by its environment (WAYLAND_DISPLAY); its X display, if any, is
+// XWayland's, which knows nothing of native Wayland windows.
 bool isWaylandSession(const std::function<QString(const char* name)>& environment);
 
 // On X11 the X server knows every window. Under Wayland the compositor's integration comes

@@ -85,12 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"GnomeWayland", plasma, true, false, true, Backend::GnomeShell},
         SessionCase{"WaylandWithoutIntegrationDocksToX11Windows", plasma, true, false, false,
                     Backend::X11},
-        SessionCase{"SessionTypeAloneMeansWayland",
-                    {{"XDG_SESSION_TYPE", "Wayland"}},
+        // Started on Xvfb from a Wayland desktop's terminal: the desktop's KWin is not ours.
+        SessionCase{"InheritedSessionTypeAloneIsNotWayland",
+                    {{"XDG_SESSION_TYPE", "wayland"}},
                     true,
                     true,
                     false,
-                    Backend::KWin},
+                    Backend::X11},
         SessionCase{"WaylandOnlyWithNothingToTalkTo", plasma, false, false, false, Backend::Null},
         SessionCase{"NoDisplayAtAll", {}, false, false, false, Backend::Null}),
     [](const ::testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
