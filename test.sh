@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: the unit and
 # widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# windowed tests under Xvfb with openbox, the Debian package built and installed into a fresh
-# Debian 12 root, the builds a packager makes (tests off; the null window system, with its
+# windowed tests under Xvfb with openbox (the KWin ones start a headless KWin of their own), the
+# Debian package built and installed into a fresh Debian 12 root, the builds a packager makes (tests off; the null window system, with its
 # unit and widget tests), and a short fuzzing run of File > Open (clang builds it in
 # build-fuzz/). Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" \
-    "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_PACKAGE_PACKAGES[@]}"
+    "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_WAYLAND_TEST_PACKAGES[@]}" "${ZELTAK_PACKAGE_PACKAGES[@]}"
 
 jobs=$(nproc)
 
@@ -56,7 +56,8 @@ scripts/with-xvfb.sh ctest --test-dir build -L package --output-on-failure --no-
 echo "== packager builds: tests off; the null window system"
 if cmake -S . -B build-notests -DCMAKE_BUILD_TYPE=Release -DZELTAK_BUILD_TESTS=OFF >/dev/null &&
     cmake --build build-notests -j"$jobs"; then :; else status=1; fi
-if cmake -S . -B build-null -DCMAKE_BUILD_TYPE=Release -DZELTAK_WINDOW_SYSTEM=null \
+if cmake -S . -B build-null -DCMAKE_BUILD_TYPE=Release -DZELTAK_WITH_X11=OFF -DZELTAK_WITH_KWIN=OFF \
+    -DZELTAK_WITH_GNOME_SHELL=OFF \
     -DZELTAK_BUILD_BENCH=OFF >/dev/null && cmake --build build-null -j"$jobs"; then
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-null -L 'unit|widget' --output-on-failure \
         -j"$jobs" || status=1

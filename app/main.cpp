@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     zeltak::TerminationSignals endSignals;
 
     zeltak::SystemClock clock;
-    const std::unique_ptr<zeltak::WindowSystem> windowSystem = zeltak::createWindowSystem();
+    const std::unique_ptr<zeltak::WindowSystem> windowSystem =
+        zeltak::createWindowSystem(instance.slot());
     zeltak::QtDialogs dialogs;
 
     int status = 0;

@@ -2,7 +2,6 @@
 
 #include "DblClickLabel.h"
 #include "LogKeeper.h"
-#include "ScreenPixels.h"
 #include "StayRestored.h"
 #include "TimeFormat.h"
 #include "Toolkit.h"
@@ -368,15 +367,13 @@ void frmZELTAK::Timer2_Timer() {
         firstCharacters(windowTitle(), CompareChars)) {
         return;
     }
-    const std::optional<ScreenRect> deviceRect = m_windowSystem.GetWindowRect(h);
-    if (!deviceRect) {
+    const std::optional<ScreenRect> rect = m_windowSystem.GetWindowRect(h);
+    if (!rect) {
         return;
     }
-    // Twips count the toolkit's pixels, which are the window system's only at a scale of 1.
-    const ScreenRect rect = toLogicalPixels(*deviceRect);
-    const long long right = static_cast<long long>(rect.right) * TwipsPerPixel - DockRightInset;
+    const long long right = static_cast<long long>(rect->right) * TwipsPerPixel - DockRightInset;
     const double left = static_cast<double>(right) - windowWidth(this);
-    const long long top = static_cast<long long>(rect.top) * TwipsPerPixel + DockTopInset;
+    const long long top = static_cast<long long>(rect->top) * TwipsPerPixel + DockTopInset;
     setWindowPosition(this, left, static_cast<double>(top));
     mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
 }

@@ -10,9 +10,9 @@ namespace zeltak {
 // A top-level window of the window system: ours or another application's. 0 means none.
 using WindowHandle = std::uint64_t;
 
-// A window's outer rectangle (with the window manager's frame) in the window system's device
-// pixels, which differ from Qt's logical pixels under a scale factor (toLogicalPixels); right and
-// bottom lie one past the last pixel, so right - left is the width.
+// A window's outer rectangle (with the window manager's frame) in the toolkit's logical pixels,
+// the ones Qt places windows in: a backend whose window system counts device pixels converts
+// (toLogicalPixels). right and bottom lie one past the last pixel, so right - left is the width.
 struct ScreenRect {
     int left = 0;
     int top = 0;
@@ -55,8 +55,9 @@ public:
 // A window system that knows no windows: for the offscreen platform and sessions without X11.
 std::unique_ptr<WindowSystem> createNullWindowSystem();
 
-// The backend chosen at configure time (ZELTAK_WINDOW_SYSTEM). Call after QGuiApplication
-// exists; it falls back to the null backend when the session gives it nothing to talk to.
-std::unique_ptr<WindowSystem> createWindowSystem();
+// The backend the session calls for (Backends.h), chosen at run time. Call after
+// QGuiApplication exists; it falls back to the null backend when the session gives it nothing to
+// talk to. instance tells strips of one user apart (SingleInstance's slot).
+std::unique_ptr<WindowSystem> createWindowSystem(int instance);
 
 } // namespace zeltak

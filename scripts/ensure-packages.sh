@@ -55,3 +55,9 @@ ZELTAK_TEST_PACKAGES=(
 ZELTAK_PACKAGE_PACKAGES=(
     debhelper dpkg-dev lintian debootstrap desktop-file-utils appstream
 )
+
+# Dock mode under Wayland compositors, each started headless by its test: KWin with XWayland,
+# qdbus to drive it, and Qt's Wayland platform for the native test window.
+ZELTAK_WAYLAND_TEST_PACKAGES=(
+    kwin-wayland kwin-style-breeze qdbus-qt5 qt6-wayland dbus
+)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "WindowSystem.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zeltak {
+
+// Each backend's maker answers nullptr when the session gives it nothing to talk to, or when the
+// backend was left out of the build (platform/null supplies the stand-in): the factory then
+// tries the next one.
+
+// X11 over the toolkit's own connection; rectangles in the toolkit's logical pixels.
+std::unique_ptr<WindowSystem> createX11WindowSystem();
+
+// KWin: the front window comes from a script KWin runs for us, our own windows are left to
+// ownWindows (may be null). instance tells strips of one user apart (SingleInstance's slot).
+std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSystem> ownWindows,
+                                                     int instance);
+
+// GNOME Shell: our shell extension on the session bus.
+std::unique_ptr<WindowSystem> createGnomeShellWindowSystem();
+
+enum class Backend { X11, KWin, GnomeShell, Null };
+
+struct BackendMakers {
+    std::function<std::unique_ptr<WindowSystem>()> x11;
+    std::function<std::unique_ptr<WindowSystem>(std::unique_ptr<WindowSystem> ownWindows)> kwin;
+    std::function<std::unique_ptr<WindowSystem>()> gnomeShell;
+};
+
+struct ChosenWindowSystem {
+    Backend backend = Backend::Null;
+    std::unique_ptr<WindowSystem> windowSystem;
+};
+
+// A Wayland session by its environment (WAYLAND_DISPLAY); its X display, if any, is
+// XWayland's, which knows nothing of native Wayland windows.
+bool isWaylandSession(const std::function<QString(const char* name)>& environment);
+
+// On X11 the X server knows every window. Under Wayland the compositor's integration comes
+// first, then XWayland alone (which still docks to X11 windows), then nothing.
+ChosenWindowSystem chooseWindowSystem(bool waylandSession, const BackendMakers& makers);
+
+} // namespace zeltak

@@ -1,0 +1,243 @@
+#include "KWinWindowSystem.h"
+
+#include "Backends.h"
+#include "ScreenPixels.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace zeltak {
+
+namespace {
+
+const QString KWinService = QStringLiteral("org.kde.KWin");
+const QString ScriptingPath = QStringLiteral("/Scripting");
+const QString ScriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
+const QString ScriptInterface = QStringLiteral("org.kde.kwin.Script");
+const QString DockPath = QStringLiteral("/Dock");
+const QString ScriptFileName = QStringLiteral("zeltak-dock.js");
+
+// KWin answers at once; a compositor that hangs must not hang the strip's start or end.
+constexpr int CallTimeoutMs = 3000;
+
+QDBusMessage callKWin(QDBusConnection& bus, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(KWinService, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, CallTimeoutMs);
+}
+
+bool succeeded(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+int roundPixel(double value) {
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+QString kwinScriptPath() {
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {
+        appDir + QStringLiteral("/kwin/") + ScriptFileName,
+        appDir + QStringLiteral("/../share/zeltak/kwin/") + ScriptFileName,
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               QStringLiteral("zeltak/kwin/") + ScriptFileName),
+    };
+    for (const QString& candidate : candidates) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) {
+            return QFileInfo(candidate).canonicalFilePath();
+        }
+    }
+    return {};
+}
+
+KWinWindowSystem::KWinWindowSystem(QDBusConnection bus, std::unique_ptr<WindowSystem> ownWindows,
+                                   int instance)
+    : m_bus(std::move(bus)), m_own(std::move(ownWindows)),
+      m_serviceName(
+          QStringLiteral("org.zeltak.Zeltak.p%1").arg(QCoreApplication::applicationPid())),
+      m_pluginName(QStringLiteral("zeltak-dock-%1").arg(instance)) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    }
+    // One file per instance slot: a copy left by a crashed run is simply overwritten.
+    m_scriptPath = folder + QStringLiteral("/zeltak-dock-%1.js").arg(instance);
+}
+
+KWinWindowSystem::~KWinWindowSystem() {
+    if (!m_serviceName.isEmpty() && m_bus.isConnected()) {
+        unloadScript();
+        m_bus.unregisterObject(DockPath);
+        m_bus.unregisterService(m_serviceName);
+    }
+    QFile::remove(m_scriptPath);
+}
+
+bool KWinWindowSystem::start() {
+    if (!m_bus.isConnected() || !m_bus.interface()) {
+        return false;
+    }
+    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(KWinService);
+    if (!owner.isValid() || owner.value().isEmpty()) {
+        return false;
+    }
+    m_kwinOwner = owner.value();
+    if (!m_bus.registerObject(DockPath, this, QDBusConnection::ExportScriptableSlots) ||
+        !m_bus.registerService(m_serviceName)) {
+        return false;
+    }
+    m_kwinWatcher =
+        new QDBusServiceWatcher(KWinService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_kwinWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                kwinOwnerChanged(newOwner);
+            });
+    return loadScript();
+}
+
+bool KWinWindowSystem::loadScript() {
+    const QString source = kwinScriptPath();
+    QFile in(source);
+    if (source.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // The script learns where to report from a line in front of it; the name is ours, made of
+    // letters, digits and dots only.
+    QSaveFile out(m_scriptPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    out.write(QStringLiteral("var zeltakService = \"%1\";\n").arg(m_serviceName).toUtf8());
+    out.write(in.readAll());
+    if (!out.commit()) {
+        return false;
+    }
+
+    // A script of this name may be left over from a run that crashed: KWin refuses a second
+    // one of the same name.
+    unloadScript();
+    const QDBusMessage loaded =
+        callKWin(m_bus, ScriptingPath, ScriptingInterface, QStringLiteral("loadScript"),
+                 {m_scriptPath, m_pluginName});
+    if (!succeeded(loaded) || loaded.arguments().isEmpty()) {
+        return false;
+    }
+    const int id = loaded.arguments().constFirst().toInt();
+    if (id < 0) {
+        return false;
+    }
+    // Not the script's own run (/<id> in KWin 5, /Scripting/Script<id> in 6): KWin 5.27 numbers
+    // a script by the count of loaded ones, so after someone else's unload our number can be
+    // an older script's, whose run would leave ours idle. start runs whatever is loaded and not
+    // running yet.
+    return succeeded(callKWin(m_bus, ScriptingPath, ScriptingInterface, QStringLiteral("start")));
+}
+
+void KWinWindowSystem::unloadScript() {
+    callKWin(m_bus, ScriptingPath, ScriptingInterface, QStringLiteral("unloadScript"),
+             {m_pluginName});
+}
+
+void KWinWindowSystem::kwinOwnerChanged(const QString& newOwner) {
+    // Whatever the old KWin last said is stale now.
+    forgetActive();
+    m_kwinOwner = newOwner;
+    if (!newOwner.isEmpty()) {
+        // A restarted KWin (an X11 session's --replace) has none of our script.
+        loadScript();
+    }
+}
+
+void KWinWindowSystem::forgetActive() {
+    m_present = false;
+    m_activeId.clear();
+    m_caption.clear();
+}
+
+void KWinWindowSystem::activeWindow(const QVariantMap& state) {
+    // Only KWin may tell us where windows are; anyone else on the bus is ignored.
+    if (!calledFromDBus() || message().service() != m_kwinOwner) {
+        return;
+    }
+    if (!state.value(QStringLiteral("present")).toBool()) {
+        forgetActive();
+        return;
+    }
+    const QString id = state.value(QStringLiteral("id")).toString();
+    if (!m_present || id != m_activeId) {
+        ++m_handle;
+        if (m_handle == 0) {
+            ++m_handle; // 0 is "no window"
+        }
+    }
+    m_present = true;
+    m_activeId = id;
+    m_caption = state.value(QStringLiteral("caption")).toString().toStdString();
+    const double x = state.value(QStringLiteral("x")).toDouble();
+    const double y = state.value(QStringLiteral("y")).toDouble();
+    const double width = state.value(QStringLiteral("width")).toDouble();
+    const double height = state.value(QStringLiteral("height")).toDouble();
+    m_rect = {roundPixel(x), roundPixel(y), roundPixel(x + width), roundPixel(y + height)};
+}
+
+WindowHandle KWinWindowSystem::GetForegroundWindow() {
+    if (!m_present || !m_bus.isConnected()) {
+        return 0;
+    }
+    return m_handle;
+}
+
+std::optional<std::string> KWinWindowSystem::GetWindowText(WindowHandle window, int maxChars) {
+    if (!m_present || window != m_handle) {
+        return std::nullopt; // no longer the active window: as good as gone
+    }
+    QList<uint> chars = QString::fromStdString(m_caption).toUcs4();
+    if (chars.size() > maxChars) {
+        chars.resize(std::max(maxChars, 0));
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size())
+        .toStdString();
+}
+
+std::optional<ScreenRect> KWinWindowSystem::GetWindowRect(WindowHandle window) {
+    if (!m_present || window != m_handle) {
+        return std::nullopt;
+    }
+    // KWin's logical pixels are XWayland's at Plasma's default, where KWin scales X11 windows
+    // itself; Qt may still scale the strip (QT_SCALE_FACTOR, Xft.dpi). With XWayland set to
+    // scale itself, X coordinates are KWin's times the scale, which is not detected here.
+    return toLogicalPixels(m_rect);
+}
+
+bool KWinWindowSystem::SetTopMost(WindowHandle window, bool above) {
+    return m_own && m_own->SetTopMost(window, above);
+}
+
+bool KWinWindowSystem::SetSkipTaskbar(WindowHandle window) {
+    return m_own && m_own->SetSkipTaskbar(window);
+}
+
+std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSystem> ownWindows,
+                                                     int instance) {
+    auto kwin = std::make_unique<KWinWindowSystem>(QDBusConnection::sessionBus(),
+                                                   std::move(ownWindows), instance);
+    if (!kwin->start()) {
+        return nullptr;
+    }
+    return kwin;
+}
+
+} // namespace zeltak
