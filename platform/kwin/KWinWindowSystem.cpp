@@ -230,6 +230,10 @@ bool KWinWindowSystem::SetSkipTaskbar(WindowHandle window) {
     return m_own && m_own->SetSkipTaskbar(window);
 }
 
+bool KWinWindowSystem::setStatesBeforeMap(WindowHandle window, bool above) {
+    return m_own && m_own->setStatesBeforeMap(window, above);
+}
+
 std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSystem> ownWindows,
                                                      int instance) {
     auto kwin = std::make_unique<KWinWindowSystem>(QDBusConnection::sessionBus(),

@@ -35,6 +35,7 @@ public:
     std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
     bool SetTopMost(WindowHandle window, bool above) override;
     bool SetSkipTaskbar(WindowHandle window) override;
+    bool setStatesBeforeMap(WindowHandle window, bool above) override;
 
 public Q_SLOTS:
     // Called by the script: present (bool), and when true id, caption, x, y, width, height, pid.

@@ -31,6 +31,9 @@ public:
         return m_x11.SetTopMost(window, above);
     }
     bool SetSkipTaskbar(WindowHandle window) override { return m_x11.SetSkipTaskbar(window); }
+    bool setStatesBeforeMap(WindowHandle window, bool above) override {
+        return m_x11.setStatesBeforeMap(window, above);
+    }
 
 private:
     X11WindowSystem m_x11;
