@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "Dialogs.h"
+#include "GnomeShellWindowSystem.h"
 #include "SingleInstance.h"
 #include "Toolkit.h"
 #include "WindowSystem.h"
@@ -51,6 +52,22 @@ void comeToFront(QWidget& strip) {
     strip.activateWindow();
 }
 
+// Under GNOME Shell on Wayland without ZELTAK's extension, dock mode reaches X11 windows only:
+// the first switch to it says how to enable the extension.
+void noticeMissingExtension(frmZELTAK& strip, zeltak::Dialogs& dialogs) {
+    if (!zeltak::gnomeShellLacksExtension()) {
+        return;
+    }
+    // Queued, so that the strip has its new frame before the box opens; once per run.
+    QObject::connect(
+        &strip, &frmZELTAK::dockModeEntered, &strip,
+        [&strip, &dialogs] {
+            dialogs.MsgBox(&strip, zeltak::gnomeShellExtensionNotice(),
+                           zeltak::MsgBoxButtons::OkOnly);
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +93,7 @@ int main(int argc, char** argv) {
     placeForSlot(window, instance.slot());
     QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
                      [&window] { comeToFront(window); });
+    noticeMissingExtension(window, dialogs);
     window.Form_Load();
     return QApplication::exec();
 }

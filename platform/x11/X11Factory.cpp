@@ -1,3 +1,4 @@
+#include "GnomeShellWindowSystem.h"
 #include "WindowSystem.h"
 #include "X11WindowSystem.h"
 
@@ -22,6 +23,14 @@ std::unique_ptr<WindowSystem> createWindowSystem() {
         screen = 0;
     }
     std::free(host);
+    // Interim until the backend is chosen at run time: under GNOME Shell on Wayland, the
+    // shell extension knows the native windows that XWayland cannot show us.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+        if (auto gnome = createGnomeShellWindowSystem(
+                std::make_unique<X11WindowSystem>(connection, screen))) {
+            return gnome;
+        }
+    }
     return std::make_unique<X11WindowSystem>(connection, screen);
 }
 
