@@ -43,3 +43,10 @@ ZELTAK_DEV_PACKAGES=(
 ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
 )
+
+# The GNOME Shell tests: a headless shell on Wayland with its XWayland, and Qt's Wayland
+# platform for native test windows.
+ZELTAK_GNOME_TEST_PACKAGES=(
+    mutter gnome-shell gnome-shell-common gir1.2-mutter-11 gsettings-desktop-schemas
+    qt6-wayland
+)
