@@ -1,3 +1,4 @@
+#include "Backends.h"
 #include "Clock.h"
 #include "CommandLine.h"
 #include "Dialogs.h"
@@ -69,6 +70,22 @@ QIcon programIcon() {
     return icon;
 }
 
+// Under GNOME Shell on Wayland without ZELTAK's extension, dock mode reaches X11 windows only:
+// the first switch to it says how to enable the extension.
+void noticeMissingExtension(frmZELTAK& strip, zeltak::Dialogs& dialogs) {
+    if (!zeltak::gnomeShellLacksExtension()) {
+        return;
+    }
+    // Queued, so that the strip has its new frame before the box opens; once per run.
+    QObject::connect(
+        &strip, &frmZELTAK::dockModeEntered, &strip,
+        [&strip, &dialogs] {
+            dialogs.MsgBox(&strip, zeltak::gnomeShellExtensionNotice(),
+                           zeltak::MsgBoxButtons::OkOnly);
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +140,7 @@ int main(int argc, char** argv) {
             window.keepLog(zeltak::LogKeeper::defaultFolder());
         }
         placeForSlot(window, instance.slot());
+        noticeMissingExtension(window, dialogs);
         QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
                          [&window] { comeToFront(window); });
         // A signal ends the program as closing the strip does.

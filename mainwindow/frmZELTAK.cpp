@@ -394,6 +394,9 @@ void frmZELTAK::Change_Move() {
     // openbox keeps skip-taskbar across the switch; a window manager that re-reads the state
     // on a new frame may not.
     afterShow();
+    if (!m_blnMove) {
+        emit dockModeEntered();
+    }
 }
 
 // --- StopwatchView ---

@@ -86,6 +86,10 @@ public:
     void Timer2_Timer();
     void Timer3_Timer();
 
+signals:
+    // The strip has just switched from move mode to dock mode.
+    void dockModeEntered();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -23,9 +23,11 @@ ChosenWindowSystem chooseWindowSystem(bool waylandSession, const BackendMakers& 
             x11 = makers.x11 ? makers.x11() : nullptr;
         }
         if (makers.gnomeShell) {
-            if (auto gnome = makers.gnomeShell()) {
+            // The same for GNOME Shell's extension.
+            if (auto gnome = makers.gnomeShell(std::move(x11))) {
                 return {Backend::GnomeShell, std::move(gnome)};
             }
+            x11 = makers.x11 ? makers.x11() : nullptr;
         }
     }
     if (x11) {
@@ -44,8 +46,8 @@ std::unique_ptr<WindowSystem> createWindowSystem(int instance) {
     makers.kwin = [instance](std::unique_ptr<WindowSystem> ownWindows) {
         return createKWinWindowSystem(std::move(ownWindows), instance);
     };
-    makers.gnomeShell = [] {
-        return createGnomeShellWindowSystem();
+    makers.gnomeShell = [](std::unique_ptr<WindowSystem> ownWindows) {
+        return createGnomeShellWindowSystem(std::move(ownWindows));
     };
     return chooseWindowSystem(wayland, makers).windowSystem;
 }

@@ -21,15 +21,26 @@ std::unique_ptr<WindowSystem> createX11WindowSystem();
 std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSystem> ownWindows,
                                                      int instance);
 
-// GNOME Shell: our shell extension on the session bus.
-std::unique_ptr<WindowSystem> createGnomeShellWindowSystem();
+// GNOME Shell: our shell extension on the session bus tells the front window; our own windows
+// are left to ownWindows (may be null) while the extension is away. Call after QGuiApplication
+// exists.
+std::unique_ptr<WindowSystem>
+createGnomeShellWindowSystem(std::unique_ptr<WindowSystem> ownWindows);
+
+// True in a GNOME Shell Wayland session whose shell does not run ZELTAK's extension: dock mode
+// then reaches X11 windows only, and the user should be told how to enable it.
+bool gnomeShellLacksExtension();
+
+// What the program tells the user then, once.
+QString gnomeShellExtensionNotice();
 
 enum class Backend { X11, KWin, GnomeShell, Null };
 
 struct BackendMakers {
     std::function<std::unique_ptr<WindowSystem>()> x11;
     std::function<std::unique_ptr<WindowSystem>(std::unique_ptr<WindowSystem> ownWindows)> kwin;
-    std::function<std::unique_ptr<WindowSystem>()> gnomeShell;
+    std::function<std::unique_ptr<WindowSystem>(std::unique_ptr<WindowSystem> ownWindows)>
+        gnomeShell;
 };
 
 struct ChosenWindowSystem {

@@ -61,3 +61,10 @@ ZELTAK_PACKAGE_PACKAGES=(
 ZELTAK_WAYLAND_TEST_PACKAGES=(
     kwin-wayland kwin-style-breeze qdbus-qt5 qt6-wayland dbus
 )
+
+# The GNOME Shell tests: a headless shell on Wayland with its XWayland, and Qt's Wayland
+# platform for native test windows.
+ZELTAK_GNOME_TEST_PACKAGES=(
+    mutter gnome-shell gnome-shell-common gir1.2-mutter-11 gsettings-desktop-schemas
+    qt6-wayland
+)

@@ -1,10 +1,185 @@
-#include "Backends.h"
+#include "GnomeShellWindowSystem.h"
+
+#include "zeltak_shell_interface.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
 
 namespace zeltak {
 
-// Placeholder until the shell extension's backend lands here: no extension, no backend.
-std::unique_ptr<WindowSystem> createGnomeShellWindowSystem() {
-    return nullptr;
+namespace {
+
+const QString ServiceName = QStringLiteral("org.zeltak.Shell");
+const QString ObjectPath = QStringLiteral("/org/zeltak/Shell");
+
+// A compositor that hangs must not freeze the strip for the D-Bus default of 25 s.
+constexpr int CallTimeoutMs = 2000;
+
+QString cutToCharacters(const QString& text, int maxChars) {
+    const QList<uint> chars = text.toUcs4();
+    if (maxChars < 0 || chars.size() <= maxChars) {
+        return text;
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), maxChars);
+}
+
+bool onXcb() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+} // namespace
+
+GnomeShellWindowSystem::GnomeShellWindowSystem(const QDBusConnection& bus,
+                                               std::unique_ptr<WindowSystem> ownWindows)
+    : m_bus(bus), m_ownWindows(std::move(ownWindows)),
+      m_shell(std::make_unique<OrgZeltakShellInterface>(ServiceName, ObjectPath, m_bus)) {
+    m_shell->setTimeout(CallTimeoutMs);
+    connect(m_shell.get(), &OrgZeltakShellInterface::FocusedWindowChanged, this,
+            &GnomeShellWindowSystem::takeFocused);
+    m_watcher =
+        new QDBusServiceWatcher(ServiceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &GnomeShellWindowSystem::extensionArrived);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &GnomeShellWindowSystem::extensionLeft);
+    if (m_bus.isConnected() && m_bus.interface()->isServiceRegistered(ServiceName)) {
+        extensionArrived();
+    }
+}
+
+GnomeShellWindowSystem::~GnomeShellWindowSystem() = default;
+
+void GnomeShellWindowSystem::extensionArrived() {
+    m_present = true;
+    askFocused();
+}
+
+void GnomeShellWindowSystem::extensionLeft() {
+    m_present = false;
+    m_focused = Focused();
+}
+
+void GnomeShellWindowSystem::askFocused() {
+    const std::uint64_t signalsBefore = m_signals;
+    auto* call = new QDBusPendingCallWatcher(m_shell->GetFocusedWindow(), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, signalsBefore](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<qulonglong, QString, int, int, int, int, uint> reply =
+                    *finished;
+                // A signal since the question carries newer news than this answer.
+                if (reply.isError() || !m_present || m_signals != signalsBefore) {
+                    return;
+                }
+                m_focused.id = reply.argumentAt<0>();
+                m_focused.title = reply.argumentAt<1>();
+                const int x = reply.argumentAt<2>();
+                const int y = reply.argumentAt<3>();
+                m_focused.frame = {x, y, x + reply.argumentAt<4>(), y + reply.argumentAt<5>()};
+            });
+}
+
+void GnomeShellWindowSystem::takeFocused(qulonglong id, const QString& title, int x, int y,
+                                         int width, int height, uint) {
+    ++m_signals;
+    // A signal can only come from the name's owner, so it is there even if the watcher has
+    // not said so yet.
+    m_present = true;
+    m_focused = {id, title, {x, y, x + width, y + height}};
+}
+
+WindowHandle GnomeShellWindowSystem::GetForegroundWindow() {
+    return m_present ? m_focused.id : 0;
+}
+
+std::optional<std::string> GnomeShellWindowSystem::GetWindowText(WindowHandle window,
+                                                                 int maxChars) {
+    if (!m_present || window == 0 || window != m_focused.id) {
+        return std::nullopt;
+    }
+    return cutToCharacters(m_focused.title, maxChars).toStdString();
+}
+
+std::optional<ScreenRect> GnomeShellWindowSystem::GetWindowRect(WindowHandle window) {
+    if (!m_present || window == 0 || window != m_focused.id) {
+        return std::nullopt;
+    }
+    const ScreenRect& r = m_focused.frame;
+    if (r.right <= r.left || r.bottom <= r.top) {
+        return std::nullopt;
+    }
+    // Mutter 43 to 46 give XWayland clients the stage's coordinates, and a Wayland client's
+    // device pixels are the stage's as well: no conversion here, Qt's scale is the caller's.
+    return r;
+}
+
+qulonglong GnomeShellWindowSystem::compositorName(WindowHandle window) const {
+    return onXcb() ? static_cast<qulonglong>(window) : 0;
+}
+
+bool GnomeShellWindowSystem::SetTopMost(WindowHandle window, bool above) {
+    if (window == 0) {
+        return false;
+    }
+    if (!m_present) {
+        return m_ownWindows && m_ownWindows->SetTopMost(window, above);
+    }
+    // Called each second while docked: nobody waits for the answer, and a window that has
+    // gone meanwhile is the extension's no-op.
+    m_shell->MakeAbove(compositorName(window), above);
+    return true;
+}
+
+bool GnomeShellWindowSystem::SetSkipTaskbar(WindowHandle window) {
+    // The shell offers no way to change it from outside; X11 clients set it themselves.
+    return m_ownWindows && m_ownWindows->SetSkipTaskbar(window);
+}
+
+bool GnomeShellWindowSystem::setStatesBeforeMap(WindowHandle window, bool above) {
+    return m_ownWindows && m_ownWindows->setStatesBeforeMap(window, above);
+}
+
+bool GnomeShellWindowSystem::moveStrip(WindowHandle window, int x, int y) {
+    if (!m_present || window == 0) {
+        return false;
+    }
+    m_shell->MoveStrip(compositorName(window), x, y);
+    return true;
+}
+
+std::unique_ptr<WindowSystem>
+createGnomeShellWindowSystem(std::unique_ptr<WindowSystem> ownWindows) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(ServiceName)) {
+        return nullptr;
+    }
+    return std::make_unique<GnomeShellWindowSystem>(bus, std::move(ownWindows));
+}
+
+bool gnomeShellLacksExtension() {
+    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+        return false;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return false;
+    }
+    QDBusConnectionInterface* names = bus.interface();
+    return names->isServiceRegistered(QStringLiteral("org.gnome.Shell")) &&
+           !names->isServiceRegistered(ServiceName);
+}
+
+QString gnomeShellExtensionNotice() {
+    return QStringLiteral("ドックモードで GNOME のウィンドウに付くには、GNOME Shell 拡張機能 "
+                          "%1 が必要です。\n\n"
+                          "端末で次のコマンドを実行し、ログアウトしてからログインし直して"
+                          "ください。\n\n"
+                          "gnome-extensions enable %1\n\n"
+                          "それまでは X11 のウィンドウにだけ付きます。")
+        .arg(QStringLiteral(ZELTAK_GNOME_EXTENSION_UUID));
 }
 
 } // namespace zeltak

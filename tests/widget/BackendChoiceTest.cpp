@@ -52,7 +52,7 @@ TEST_P(BackendChoice, PicksTheBackendTheSessionCallsFor) {
         }
         return std::make_unique<FakeWindowSystem>();
     };
-    makers.gnomeShell = [&]() -> std::unique_ptr<WindowSystem> {
+    makers.gnomeShell = [&](std::unique_ptr<WindowSystem>) -> std::unique_ptr<WindowSystem> {
         return c.gnomeShell ? std::make_unique<FakeWindowSystem>() : nullptr;
     };
 

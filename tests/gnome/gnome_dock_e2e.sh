@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The real program under a headless GNOME Shell on Wayland (run inside with-gnome-shell.sh):
+# dock mode docks to a native Wayland window and to an XWayland window where the twips formula
+# says, follows a moved and a newly focused window, ignores its own windows, stays above, comes
+# back with its title bar, and outlives the extension going away and coming back. Without the
+# extension, the first switch to dock mode says how to enable it, once.
+set -euo pipefail
+
+binary=$1
+test_window=$2
+uuid=$ZELTAK_GNOME_UUID
+shots=${ZELTAK_SHOT_DIR:-}
+
+. "$(dirname "$0")/../support/e2e.sh"
+
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+
+hook() {
+    gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
+        --method "org.zeltak.Shell.Test.$1" "${@:2}" >/dev/null
+}
+# title|x|y|width|height|pid|above|description per window, bottom to top.
+windows() {
+    gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
+        --method org.zeltak.Shell.Test.Windows | sed "s/^('//; s/',)\$//" | sed 's/\\n/\n/g'
+}
+# The frame of the window titled $1 as "x y width height", or nothing.
+frame_of() { windows | awk -F'|' -v t="$1" '$1 == t {print $2, $3, $4, $5}'; }
+shot() {
+    [ -n "$shots" ] && hook Screenshot "$shots/$1.png" || true
+}
+
+hook HideOverview
+
+QT_QPA_PLATFORM=wayland "$test_window" "native target" 600 400 &
+pids+=($!)
+QT_QPA_PLATFORM=xcb "$test_window" "x11 target" 500 300 &
+pids+=($!)
+shown() { [ -n "$(frame_of "$1")" ]; }
+wait_for 20 shown "native target" || fail "the native window did not open"
+wait_for 20 shown "x11 target" || fail "the XWayland window did not open"
+hook Move "native target" 560 120
+hook Move "x11 target" 100 420
+
+"$binary" &
+strip_pid=$!
+pids+=($strip_pid)
+strip_title='ZELTAK - 00:00:00'
+wait_for 20 shown "$strip_title" || fail "no strip titled '$strip_title'"
+strip_x11() { xdotool search --name "^$strip_title\$" 2>/dev/null | head -1; }
+has() { [ -n "$("$1")" ]; }
+wait_for 10 has strip_x11 || fail "the strip is no X11 client"
+strip=$(strip_x11)
+toggle_mode() { xdotool mousemove --window "$strip" 30 8 click --repeat 2 --delay 60 1; }
+
+# Where the frameless 291 x 19 strip goes on a window with frame "x y width height".
+docked_place() {
+    awk -v x="$1" -v y="$2" -v w="$3" '
+        function round(v) { return v < 0 ? -int(-v + 0.5) : int(v + 0.5) }
+        BEGIN { print round(((x + w) * 15 - 950 - 4365) / 15), round((y * 15 + 60) / 15) }'
+}
+near() {
+    local want got
+    read -r -a want <<<"$1"
+    read -r -a got <<<"$2"
+    [ ${#got[@]} -ge 4 ] && [ "${got[2]}" = 291 ] && [ "${got[3]}" = 19 ] &&
+        [ $((got[0] - want[0])) -ge -1 ] && [ $((got[0] - want[0])) -le 1 ] &&
+        [ $((got[1] - want[1])) -ge -1 ] && [ $((got[1] - want[1])) -le 1 ]
+}
+docked_on() {
+    local target
+    target=$(frame_of "$1")
+    [ -n "$target" ] && near "$(docked_place $target)" "$(frame_of "$strip_title")"
+}
+expect_docked_on() {
+    wait_for 5 docked_on "$1" ||
+        fail "$2: the strip is at '$(frame_of "$strip_title")', $1 at '$(frame_of "$1")'"
+}
+# The strip lies above the window titled $1 and keeps above.
+above_of() {
+    windows | awk -F'|' -v t="$1" -v s="$strip_title" '
+        $1 == t {below = NR} $1 == s {strip = NR; above = $7}
+        END {exit !(below && strip > below && above == "true")}'
+}
+
+toggle_mode
+hook Focus "native target"
+expect_docked_on "native target" "native Wayland window"
+above_of "native target" || fail "the strip is not above the native window"
+shot gnome-dock-native
+
+hook Move "native target" 500 200
+expect_docked_on "native target" "moved native window"
+
+hook Focus "x11 target"
+expect_docked_on "x11 target" "XWayland window"
+above_of "x11 target" || fail "the strip is not above the XWayland window"
+shot gnome-dock-x11
+
+# Our own window in front: the strip stays where it is even when the window under it moves.
+# (The docked strip itself takes no focus, so the log window is the own window that can.)
+stays_at() {
+    local before=$1 i
+    for i in 1 2 3 4; do
+        sleep 0.5
+        [ "$(frame_of "$strip_title")" = "$before" ] || return 1
+    done
+}
+before=$(frame_of "$strip_title")
+# "L" (client x 146..162) opens the log window.
+xdotool mousemove --window "$strip" 154 8 click 1
+wait_for 10 shown "ZELTAK - LogView" || fail "the log window did not open"
+hook Focus "ZELTAK - LogView"
+hook Move "x11 target" 150 450
+stays_at "$before" || fail "the strip moved to '$(frame_of "$strip_title")' with the log in front"
+
+# Docked at the top of the work area (the shell keeps title bars below its top bar), then
+# back to move mode: the strip's title bar comes back there, within reach.
+work_top=$(gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
+    --method org.zeltak.Shell.Test.WorkArea | sed 's/^([-0-9]*, \([-0-9]*\),.*/\1/')
+hook Move "native target" 560 "$work_top"
+hook Focus "native target"
+expect_docked_on "native target" "native window at the top"
+toggle_mode
+framed() {
+    local f
+    read -r -a f <<<"$(frame_of "$strip_title")"
+    [ "${f[3]}" -gt 19 ] && [ "${f[1]}" -ge "$work_top" ]
+}
+wait_for 5 framed || fail "no title bar back on screen: '$(frame_of "$strip_title")'"
+shot gnome-move-mode
+
+# The extension goes away: no docking, no crash, no busy loop, and move mode still works.
+gnome-extensions disable "$uuid"
+gone() {
+    ! gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.zeltak.Shell | grep -q true
+}
+wait_for 10 gone || fail "the extension did not leave the bus"
+toggle_mode
+sleep 0.5
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$strip_pid/stat"; }
+ticks_before=$(cpu_ticks)
+xdotool windowactivate "$(xdotool search --name '^x11 target$' | head -1)" 2>/dev/null || true
+sleep 3
+kill -0 "$strip_pid" 2>/dev/null || fail "the program ended when the extension left"
+used=$(($(cpu_ticks) - ticks_before))
+# A busy loop would take all of the 3 s (300 ticks); an idle strip takes a few.
+[ "$used" -lt 100 ] || fail "the strip used $used ticks of CPU in 3 s without the extension"
+toggle_mode
+# "●" (client x 182..210) starts the watch: the strip still answers.
+xdotool mousemove --window "$strip" 196 8 click 1
+counting() { xdotool getwindowname "$strip" | grep -Eq '^ZELTAK - 00:00:0[1-9]$'; }
+wait_for 10 counting || fail "the strip does not count without the extension"
+
+# A strip started now finds no extension: its switch to dock mode says how to enable it.
+"$binary" --new-instance &
+second_pid=$!
+pids+=($second_pid)
+second_x11() { xdotool search --pid "$second_pid" --name '^ZELTAK - 00:00:00$' 2>/dev/null | head -1; }
+wait_for 20 has second_x11 || fail "the second strip did not open"
+second=$(second_x11)
+notice() { xdotool search --onlyvisible --pid "$second_pid" --name '^ZELTAK$' 2>/dev/null | head -1; }
+xdotool mousemove --window "$second" 30 8 click --repeat 2 --delay 60 1
+wait_for 10 has notice || fail "no notice about the missing extension"
+kill "$second_pid"
+
+# It comes back: the strip docks again.
+gnome-extensions enable "$uuid"
+back() { [ -n "$(frame_of "x11 target" 2>/dev/null)" ]; }
+wait_for 10 back || fail "the extension did not come back"
+xdotool mousemove --window "$strip" 226 8 click 1 # "■" stops the caption at its value
+sleep 0.3
+strip_title=$(xdotool getwindowname "$strip")
+toggle_mode
+hook Focus "x11 target"
+expect_docked_on "x11 target" "after the extension came back"
+
+echo "GNOME Shell dock end-to-end: passed"

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs a command inside a private headless GNOME Shell on Wayland with ZELTAK's extension
+# enabled, then tears it down:
+#   with-gnome-shell.sh EXTENSION_DIR COMMAND...
+# The command finds WAYLAND_DISPLAY, DISPLAY (the shell's own XWayland), XAUTHORITY and
+# DBUS_SESSION_BUS_ADDRESS set for that shell, and ZELTAK_SHELL_LOG naming its log. Everything
+# lives in a temporary folder: runtime folder, home, both buses. Set ZELTAK_GNOME_NO_EXTENSION=1
+# to start the shell without the extension enabled.
+set -euo pipefail
+
+if [ "${1:-}" != --inside ]; then
+    extension_dir=$1
+    shift
+    if ! command -v gnome-shell >/dev/null; then
+        echo "gnome-shell is not installed (scripts/ensure-packages.sh lists it)" >&2
+        exit 1
+    fi
+    root=$(mktemp -d /tmp/zeltak-gnome.XXXXXX)
+    mkdir -p "$root/runtime" "$root/home" "$root/data/gnome-shell/extensions" "$root/config"
+    chmod 700 "$root/runtime"
+    cp -r "$extension_dir" "$root/data/gnome-shell/extensions/"
+    # The shell looks for logind on the system bus: a private one answers "not there".
+    dbus-daemon --session --nofork --address="unix:path=$root/system-bus" \
+        >"$root/system-bus.log" 2>&1 &
+    system_bus=$!
+    status=0
+    env -i PATH="$PATH" LANG=C.UTF-8 HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" \
+        XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/system-bus" ZELTAK_SHELL_TEST=1 \
+        ZELTAK_GNOME_ROOT="$root" ZELTAK_GNOME_UUID="$(basename "$extension_dir")" \
+        ZELTAK_GNOME_NO_EXTENSION="${ZELTAK_GNOME_NO_EXTENSION:-}" \
+        ZELTAK_SHOT_DIR="${ZELTAK_SHOT_DIR:-}" \
+        dbus-run-session -- "$0" --inside "$@" || status=$?
+    kill "$system_bus" 2>/dev/null || true
+    wait "$system_bus" 2>/dev/null || true
+    rm -rf "$root"
+    exit $status
+fi
+shift
+
+root=$ZELTAK_GNOME_ROOT
+uuid=$ZELTAK_GNOME_UUID
+if [ -n "$ZELTAK_GNOME_NO_EXTENSION" ]; then
+    gsettings set org.gnome.shell enabled-extensions "[]"
+else
+    gsettings set org.gnome.shell enabled-extensions "['$uuid']"
+fi
+gsettings set org.gnome.shell disable-user-extensions false
+# As root the shell shows a warning banner over the top of the screen.
+gsettings set org.gnome.desktop.notifications show-banners false
+
+export ZELTAK_SHELL_LOG=$root/shell.log
+gnome-shell --wayland --headless --virtual-monitor 1280x800 \
+    >"$ZELTAK_SHELL_LOG" 2>&1 &
+shell=$!
+stop_shell() {
+    # SIGTERM ends the shell with status 139; SIGHUP would leave a stale X lock.
+    kill -TERM "$shell" 2>/dev/null || true
+    wait "$shell" 2>/dev/null || true
+}
+trap stop_shell EXIT
+
+has_name() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+ready_name=org.zeltak.Shell
+[ -n "$ZELTAK_GNOME_NO_EXTENSION" ] && ready_name=org.gnome.Shell
+for _ in $(seq 300); do
+    has_name "$ready_name" && break
+    kill -0 "$shell" 2>/dev/null || { cat "$ZELTAK_SHELL_LOG" >&2; echo "gnome-shell ended" >&2; exit 1; }
+    sleep 0.05
+done
+has_name "$ready_name" || { cat "$ZELTAK_SHELL_LOG" >&2; echo "no $ready_name on the bus" >&2; exit 1; }
+display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$ZELTAK_SHELL_LOG" | head -1)
+[ -n "$display" ] || { cat "$ZELTAK_SHELL_LOG" >&2; echo "no XWayland display in the log" >&2; exit 1; }
+export DISPLAY=$display
+XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+export XAUTHORITY
+export WAYLAND_DISPLAY=wayland-0
+"$@"
