@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     zeltak::TerminationSignals endSignals;
 
     zeltak::SystemClock clock;
-    const std::unique_ptr<zeltak::WindowSystem> windowSystem =
+    std::unique_ptr<zeltak::WindowSystem> windowSystem =
         zeltak::createWindowSystem(instance.slot());
     zeltak::QtDialogs dialogs;
 
@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
         window.Form_Load();
         status = QApplication::exec();
     }
+    // The window system goes first: under KWin that unloads our script.
+    windowSystem.reset();
     endSignals.endAsSignalled();
     return status;
 }
