@@ -52,11 +52,6 @@ fi
 
 "$program" >"$work/program.log" 2>&1 &
 pid=$!
-found() {
-    local ids
-    ids=$(xdotool search --all --onlyvisible --pid "$pid" --name "$2" 2>/dev/null) || return 1
-    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
-}
 strip=
 wait_for 20 found strip '^ZELTAK - [0-9]' || fail "the strip did not appear"
 xdotool mousemove --window "$strip" 154 8 click 1 # "L"

@@ -34,21 +34,6 @@ trap cleanup EXIT
 
 export XDG_STATE_HOME=$work/state LANG=C.UTF-8
 
-# Sets the variable $1 to the first visible window of ours whose title matches $2.
-found() {
-    local ids
-    ids=$(xdotool search --all --onlyvisible --pid "$pid" --name "$2" 2>/dev/null) || return 1
-    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
-}
-# A drop-down menu of ours is on screen: a window besides the strip and the log window.
-menu_open() {
-    local id
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" --class zeltak 2>/dev/null); do
-        [ "$id" != "$strip" ] && [ "$id" != "$logwin" ] && return 0
-    done
-    return 1
-}
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 start_watch() { click "$strip" 196 8; }  # "●"
 stop_watch() { click "$strip" 226 8; }   # "■"
 lap_or_reset() { click "$strip" 256 8; } # "II" / "R"

@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Sets the variable $1 to the first visible window of process $2 whose title matches $3.
-found() {
+found_of() {
     local ids
     ids=$(xdotool search --all --onlyvisible --pid "$2" --name "$3" 2>/dev/null) || return 1
     [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
@@ -57,23 +57,21 @@ frame_rect() {
     echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
 }
 
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
-
 export LANG=C.UTF-8
 "$binary" &
 pid=$!
 strip=
-wait_for 20 found strip "$pid" '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
+wait_for 20 found_of strip "$pid" '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
 click "$strip" 154 8 # "L"
 log=
-wait_for 10 found log "$pid" '^ZELTAK - LogView$' || fail "the log window did not appear"
+wait_for 10 found_of log "$pid" '^ZELTAK - LogView$' || fail "the log window did not appear"
 
 # An xterm over the log window, in front.
 read -r log_left log_top _ _ < <(frame_rect "$log")
 xterm -geometry "60x20+$log_left+$log_top" -title cover &
 xterm_pid=$!
 cover=
-wait_for 20 found cover "$xterm_pid" '^cover$' || fail "the xterm did not appear"
+wait_for 20 found_of cover "$xterm_pid" '^cover$' || fail "the xterm did not appear"
 wait_for 10 above "$cover" "$log" || fail "the xterm is not above the log window"
 
 click "$strip" 154 8 # "L" again
@@ -85,7 +83,7 @@ wait_for 10 active || fail "the log window is not active after \"L\""
 # Ctrl+O in the log window: the dialog opens over it, its top clear of the strip.
 xdotool key --clearmodifiers ctrl+o
 dialog=
-wait_for 10 found dialog "$pid" '^Open$' || fail "Ctrl+O opened no file dialog"
+wait_for 10 found_of dialog "$pid" '^Open$' || fail "Ctrl+O opened no file dialog"
 settled() {
     read -r d_left d_top _ _ < <(frame_rect "$dialog")
     [ "$d_top" -gt 0 ]
@@ -98,7 +96,7 @@ read -r log_left log_top _ _ < <(frame_rect "$log")
 [ "$d_left" -eq "$log_left" ] && [ "$d_top" -eq "$log_top" ] ||
     fail "the dialog opened at $d_left,$d_top, not on the log window's corner $log_left,$log_top"
 xdotool key Escape
-gone() { ! found dialog "$pid" '^Open$'; }
+gone() { ! found_of dialog "$pid" '^Open$'; }
 wait_for 10 gone || fail "Escape did not close the dialog"
 
 # Docked to the xterm, with the xterm active: a pointer resting on "L" shows its tooltip.

@@ -4,31 +4,11 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh"
 
-# Sets the variable $1 to the first visible window of ours whose title matches $2.
-found() {
-    local ids
-    ids=$(xdotool search --all --onlyvisible --pid "$pid" --name "$2" 2>/dev/null) || return 1
-    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
-}
-
-# A drop-down menu of ours is on screen: a window besides the strip and the log window (Qt
-# does not always mark a reopened menu as a drop-down menu).
-menu_open() {
-    local id
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" --class zeltak 2>/dev/null); do
-        [ "$id" != "$strip" ] && [ "$id" != "$logwin" ] && return 0
-    done
-    return 1
-}
-
 caption_running() {
     local caption
     caption=$(xdotool getwindowname "$strip" 2>/dev/null) || return 1
     [[ $caption =~ ^ZELTAK\ -\ 00:00:0[1-9] ]]
 }
-
-# Clicks at a point of a window's client area.
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
 # Starts the program ($1), starts the watch and opens the log window.
 start_with_log_window() {

@@ -29,3 +29,23 @@ need_display() {
     fi
     xdpyinfo >/dev/null 2>&1 || fail "no X server answers on DISPLAY=$DISPLAY"
 }
+
+# Sets the variable $1 to the first visible window of process $pid whose title matches $2.
+found() {
+    local ids
+    ids=$(xdotool search --all --onlyvisible --pid "$pid" --name "$2" 2>/dev/null) || return 1
+    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
+}
+
+# A drop-down menu of ours is on screen: a window of process $pid besides $strip and $logwin
+# (Qt does not always mark a reopened menu as a drop-down menu).
+menu_open() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" --class zeltak 2>/dev/null); do
+        [ "$id" != "$strip" ] && [ "$id" != "$logwin" ] && return 0
+    done
+    return 1
+}
+
+# Clicks at a point of a window's client area.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }

@@ -1,4 +1,4 @@
-// A plain window for the KWin tests: a title and a size from the command line, on whatever
+// A plain window for the compositor tests to dock to: test_window TITLE WIDTH HEIGHT, on whatever
 // platform QT_QPA_PLATFORM names (wayland: a native Wayland window; xcb: one under XWayland).
 
 #include <QApplication>
