@@ -7,11 +7,13 @@
 #include "frmZELTAK.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -58,6 +60,25 @@ void comeToFront(QWidget& strip) {
     strip.raise();
     strip.activateWindow();
 }
+
+// bench/run.sh times exec to the strip's first paint; with ZELTAK_BENCH_FIRST_PAINT set, that
+// moment goes to stderr as CLOCK_MONOTONIC nanoseconds. Unset, nothing is installed.
+class FirstPaintReport final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "first-paint %lld\n",
+                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
 
 QIcon programIcon() {
     QIcon icon;
@@ -116,6 +137,9 @@ int main(int argc, char** argv) {
     placeForSlot(window, instance.slot());
     QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
                      [&window] { comeToFront(window); });
+    if (qEnvironmentVariableIsSet("ZELTAK_BENCH_FIRST_PAINT")) {
+        window.installEventFilter(new FirstPaintReport(&window));
+    }
     window.Form_Load();
     return QApplication::exec();
 }
