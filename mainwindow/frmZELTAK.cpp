@@ -340,20 +340,20 @@ void frmZELTAK::Timer2_Timer() {
     if (m_blnMove) {
         return;
     }
-    const WindowHandle h = m_windowSystem.GetForegroundWindow();
-    if (h == 0) {
+    // The front window, its title and its rectangle in one go: one round trip to the server.
+    const ForegroundWindow front = m_windowSystem.queryForeground(TitleChars);
+    if (front.handle == 0) {
         return;
     }
-    const std::optional<std::string> title = m_windowSystem.GetWindowText(h, TitleChars);
-    if (!title) {
-        return; // gone since the last call
+    if (!front.title) {
+        return; // gone meanwhile
     }
     // Our own windows, and any other whose title starts like our caption, are never docked to.
-    if (firstCharacters(QString::fromStdString(*title), CompareChars) ==
+    if (firstCharacters(QString::fromStdString(*front.title), CompareChars) ==
         firstCharacters(windowTitle(), CompareChars)) {
         return;
     }
-    const std::optional<ScreenRect> deviceRect = m_windowSystem.GetWindowRect(h);
+    const std::optional<ScreenRect> deviceRect = front.rect;
     if (!deviceRect) {
         return;
     }

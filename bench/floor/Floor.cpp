@@ -2,8 +2,10 @@
 // program with: a 291 x 19 stay-on-top tool window with a label, a line edit and six buttons
 // in the same Japanese font, Timer1 (200 ms, while running) and Timer2/Timer3 (1000 ms,
 // always). Space on the focused start button starts Timer1, Ctrl+D makes the window
-// frameless as docking does. It does no work of its own beyond what Qt does for such a window:
-// Timer2 has nothing to follow, Timer1 writes the elapsed seconds, Timer3 the date.
+// frameless as docking does. It does no work of its own beyond what Qt does for such a window
+// and the least a strip that follows the front window by looking must do: docked, Timer2 asks
+// the X server for the active window once a second (one round trip) and moves nowhere. Timer1
+// writes the elapsed seconds, Timer3 the date.
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +20,13 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+
+#ifdef ZELTAK_FLOOR_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -76,6 +84,7 @@ public:
         m_timer3.setTimerType(Qt::PreciseTimer);
         m_timer3.setInterval(1000);
         connect(&m_timer1, &QTimer::timeout, this, &Floor::tick);
+        connect(&m_timer2, &QTimer::timeout, this, &Floor::look);
         connect(&m_timer3, &QTimer::timeout, this, [this] {
             const QString now = stamp();
             if (m_label->text() != now) {
@@ -87,6 +96,7 @@ public:
         dock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
         addAction(dock);
         connect(dock, &QAction::triggered, this, [this] {
+            m_docked = true;
             windowHandle()->setFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint |
                                      Qt::WindowDoesNotAcceptFocus);
         });
@@ -116,6 +126,29 @@ protected:
     }
 
 private:
+    void look() {
+#ifdef ZELTAK_FLOOR_XCB
+        if (!m_docked) {
+            return;
+        }
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c) {
+            return;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        if (!m_activeAtom) {
+            static constexpr char name[] = "_NET_ACTIVE_WINDOW";
+            xcb_intern_atom_reply_t* atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+            m_activeAtom = atom ? atom->atom : 0;
+            std::free(atom);
+        }
+        std::free(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, m_activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+#endif
+    }
+
     void tick() {
         const qint64 s = m_elapsed.elapsed() / 1000;
         const QString text = QStringLiteral("%1:%2:%3")
@@ -136,6 +169,8 @@ private:
     QTimer m_timer3;
     QElapsedTimer m_elapsed;
     bool m_reportPaint = false;
+    bool m_docked = false;
+    unsigned m_activeAtom = 0;
 };
 
 } // namespace
