@@ -445,6 +445,16 @@ void frmZELTAK::setTimer1Interval(int milliseconds) {
 void frmZELTAK::setTimer1Enabled(bool enabled) {
     if (enabled && m_timer1Interval > 0) {
         Timer1->start();
+        if (Timer2->isActive()) {
+            // Timer2 and Timer3 start again in Timer1's phase, so every fifth tick shares their
+            // wake-up: a running strip wakes five times a second instead of six. Their work is
+            // done once right after this click, so neither the date nor the dock waits longer
+            // than a second for it; the start entry still quotes the date as it was shown.
+            Timer2->start();
+            Timer3->start();
+            QMetaObject::invokeMethod(this, &frmZELTAK::Timer2_Timer, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &frmZELTAK::Timer3_Timer, Qt::QueuedConnection);
+        }
     } else {
         Timer1->stop();
     }
