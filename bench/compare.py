@@ -65,11 +65,12 @@ class Program:
         self.runtime = tempfile.mkdtemp(prefix="zeltak-bench-")
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, **(extra_env or {}))
 
-    def start(self):
+    def start(self, report=True):
         os.chmod(self.runtime, 0o700)
         start = time.monotonic_ns()
-        self.proc = subprocess.Popen([self.binary], env=self.env, stderr=subprocess.PIPE,
-                                     text=True)
+        # Only the first-paint report is read; otherwise a full pipe could stall the program.
+        self.proc = subprocess.Popen([self.binary], env=self.env, text=True,
+                                     stderr=subprocess.PIPE if report else subprocess.DEVNULL)
         return start
 
     def first_paint(self, start):
@@ -144,7 +145,7 @@ def trace_counts(pid, seconds):
 
 def mode_figures(binary, mode, seconds, target):
     program = Program(binary)
-    program.start()
+    program.start(report=False)
     window = wait_window(program.proc.pid)
     time.sleep(1.0)
     if mode in ("running", "docked"):
@@ -160,6 +161,11 @@ def mode_figures(binary, mode, seconds, target):
     time.sleep(seconds)
     per_second = (switches(pid) - before) / seconds
     wakeups, round_trips = trace_counts(pid, seconds)
+    if program.proc.poll() is not None:
+        raise SystemExit(f"compare: {binary} ended during the {mode} run "
+                         f"(status {program.proc.returncode})")
+    if switches(pid) < before:
+        raise SystemExit(f"compare: a thread of {binary} ended during the {mode} run")
     program.stop()
     return per_second, wakeups, round_trips
 
