@@ -10,11 +10,15 @@
 #include "frmZELTAK.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QImage>
 #include <QLocale>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -62,10 +66,33 @@ void comeToFront(QWidget& strip) {
     strip.activateWindow();
 }
 
+// bench/run.sh times exec to the strip's first paint; with ZELTAK_BENCH_FIRST_PAINT set, that
+// moment goes to stderr as CLOCK_MONOTONIC nanoseconds. Unset, nothing is installed.
+class FirstPaintReport final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "first-paint %lld\n",
+                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
 QIcon programIcon() {
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    // Up to 128 px: window managers draw window icons small, and every size goes to the X
+    // server with each window (the 256 px one alone is 256 KiB). Read as PNG by name, so Qt
+    // asks no image plugin about the files.
+    for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
+        icon.addPixmap(
+            QPixmap::fromImage(QImage(QStringLiteral(":/icons/%1.png").arg(size), "PNG")));
     }
     return icon;
 }
@@ -85,6 +112,23 @@ void noticeMissingExtension(frmZELTAK& strip, zeltak::Dialogs& dialogs) {
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
+
+// Both windows get the icon right after the strip's first paint: decoding the PNGs and sending
+// them to the X server would otherwise delay that paint. Window managers take a changed icon.
+class IconAfterFirstPaint final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                qApp, [] { QApplication::setWindowIcon(programIcon()); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -110,9 +154,8 @@ int main(int argc, char** argv) {
         return *status;
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    // Ties the windows to the installed desktop entry, and gives both windows the icon.
+    // Ties the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zeltak.Zeltak"));
-    QApplication::setWindowIcon(programIcon());
     // Qt's own buttons and dialogs speak the user's language; the program's texts stay as
     // they are.
     const std::unique_ptr<QTranslator> qtTexts = zeltak::qtTranslator(QLocale());
@@ -141,6 +184,10 @@ int main(int argc, char** argv) {
         }
         placeForSlot(window, instance.slot());
         noticeMissingExtension(window, dialogs);
+        window.installEventFilter(new IconAfterFirstPaint(&window));
+        if (qEnvironmentVariableIsSet("ZELTAK_BENCH_FIRST_PAINT")) {
+            window.installEventFilter(new FirstPaintReport(&window));
+        }
         QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
                          [&window] { comeToFront(window); });
         // A signal ends the program as closing the strip does.

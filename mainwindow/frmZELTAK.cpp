@@ -354,20 +354,20 @@ void frmZELTAK::Timer2_Timer() {
     if (m_blnMove) {
         return;
     }
-    const WindowHandle h = m_windowSystem.GetForegroundWindow();
-    if (h == 0) {
+    // The front window, its title and its rectangle in one go: one round trip to the server.
+    const ForegroundWindow front = m_windowSystem.queryForeground(TitleChars);
+    if (front.handle == 0) {
         return;
     }
-    const std::optional<std::string> title = m_windowSystem.GetWindowText(h, TitleChars);
-    if (!title) {
-        return; // gone since the last call
+    if (!front.title) {
+        return; // gone meanwhile
     }
     // Our own windows, and any other whose title starts like our caption, are never docked to.
-    if (firstCharacters(QString::fromStdString(*title), CompareChars) ==
+    if (firstCharacters(QString::fromStdString(*front.title), CompareChars) ==
         firstCharacters(windowTitle(), CompareChars)) {
         return;
     }
-    const std::optional<ScreenRect> rect = m_windowSystem.GetWindowRect(h);
+    const std::optional<ScreenRect> rect = front.rect;
     if (!rect) {
         return;
     }
@@ -460,6 +460,16 @@ void frmZELTAK::setTimer1Interval(int milliseconds) {
 void frmZELTAK::setTimer1Enabled(bool enabled) {
     if (enabled && m_timer1Interval > 0) {
         Timer1->start();
+        if (Timer2->isActive()) {
+            // Timer2 and Timer3 start again in Timer1's phase, so every fifth tick shares their
+            // wake-up: a running strip wakes five times a second instead of six. Their work is
+            // done once right after this click, so neither the date nor the dock waits longer
+            // than a second for it; the start entry still quotes the date as it was shown.
+            Timer2->start();
+            Timer3->start();
+            QMetaObject::invokeMethod(this, &frmZELTAK::Timer2_Timer, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &frmZELTAK::Timer3_Timer, Qt::QueuedConnection);
+        }
     } else {
         Timer1->stop();
     }

@@ -21,6 +21,13 @@ struct ScreenRect {
     friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
+// The window in front as the dock follower sees it each second.
+struct ForegroundWindow {
+    WindowHandle handle = 0;          // 0: there is none; the rest is then empty
+    std::optional<std::string> title; // as GetWindowText gives it; nullopt: gone or unreadable
+    std::optional<ScreenRect> rect;   // as GetWindowRect gives it; nullopt: gone or no geometry
+};
+
 // The few window-system calls docking needs. Every call copes with a window that has gone
 // away meanwhile: it answers "none" (0, nullopt, false), never crashes and prints nothing.
 class WindowSystem {
@@ -37,8 +44,25 @@ public:
     // The window's outer rectangle, or nullopt when it is gone or gives no usable geometry.
     virtual std::optional<ScreenRect> GetWindowRect(WindowHandle window) = 0;
 
+    // GetForegroundWindow, then GetWindowText(handle, maxChars) and GetWindowRect(handle) of
+    // that window, read as of one moment. The follower calls this once a second: a backend that
+    // talks to a server should send every question before it waits for an answer, so that a
+    // tick costs one round trip (the X11 backend guesses the window from the last tick, and
+    // asks again only when the front window changed). The default makes the three calls.
+    virtual ForegroundWindow queryForeground(int maxChars) {
+        ForegroundWindow front;
+        front.handle = GetForegroundWindow();
+        if (front.handle != 0) {
+            front.title = GetWindowText(front.handle, maxChars);
+            front.rect = GetWindowRect(front.handle);
+        }
+        return front;
+    }
+
     // Turns keep-above on or off, leaving position and size as they are. false when the
-    // window is gone.
+    // window is gone. A backend may skip the request when it has just seen the window manager
+    // report that state (the X11 backend reads it in queryForeground): the follower asks for
+    // it every second.
     virtual bool SetTopMost(WindowHandle window, bool above) = 0;
 
     // Keeps the window out of task bars and pagers. false when the window is gone.

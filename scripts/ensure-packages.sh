@@ -34,9 +34,10 @@ ZELTAK_BUILD_PACKAGES=(
     qt6-translations-l10n
 )
 
-# The test build also configures the tests and benchmarks: GoogleTest and Google Benchmark.
+# The test build also configures the tests and benchmarks: GoogleTest and Google Benchmark;
+# bench/run.sh counts wake-ups and X round trips with strace.
 ZELTAK_DEV_PACKAGES=(
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev strace
 )
 
 # What running the test suite needs on top: an X server with a real window manager and the

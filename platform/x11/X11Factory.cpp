@@ -27,6 +27,13 @@ public:
         }
         return toLogicalPixels(*device);
     }
+    ForegroundWindow queryForeground(int maxChars) override {
+        ForegroundWindow front = m_x11.queryForeground(maxChars);
+        if (front.rect) {
+            front.rect = toLogicalPixels(*front.rect);
+        }
+        return front;
+    }
     bool SetTopMost(WindowHandle window, bool above) override {
         return m_x11.SetTopMost(window, above);
     }

@@ -95,12 +95,13 @@ X11WindowSystem::~X11WindowSystem() {
     }
 }
 
-std::optional<X11WindowSystem::Property> X11WindowSystem::readProperty(xcb_window_t window,
-                                                                       xcb_atom_t property,
-                                                                       xcb_atom_t type,
-                                                                       std::uint32_t maxBytes) {
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4);
+xcb_get_property_cookie_t X11WindowSystem::askProperty(xcb_window_t window, xcb_atom_t property,
+                                                       xcb_atom_t type, std::uint32_t maxBytes) {
+    return xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4);
+}
+
+std::optional<X11WindowSystem::Property>
+X11WindowSystem::takeProperty(xcb_get_property_cookie_t cookie, xcb_atom_t type) {
     const XcbPtr<xcb_get_property_reply_t> reply =
         checkedReply(m_connection, cookie, xcb_get_property_reply);
     if (!reply) {
@@ -120,12 +121,15 @@ std::optional<X11WindowSystem::Property> X11WindowSystem::readProperty(xcb_windo
     return result;
 }
 
-WindowHandle X11WindowSystem::GetForegroundWindow() {
-    if (!m_ready) {
-        return 0;
-    }
-    const std::optional<Property> active =
-        readProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4);
+std::optional<X11WindowSystem::Property> X11WindowSystem::readProperty(xcb_window_t window,
+                                                                       xcb_atom_t property,
+                                                                       xcb_atom_t type,
+                                                                       std::uint32_t maxBytes) {
+    return takeProperty(askProperty(window, property, type, maxBytes), type);
+}
+
+WindowHandle X11WindowSystem::takeActiveWindow(xcb_get_property_cookie_t cookie) {
+    const std::optional<Property> active = takeProperty(cookie, XCB_ATOM_WINDOW);
     if (!active || active->bytes.size() < sizeof(xcb_window_t)) {
         return 0;
     }
@@ -134,13 +138,47 @@ WindowHandle X11WindowSystem::GetForegroundWindow() {
     return window;
 }
 
-std::optional<std::string> X11WindowSystem::GetWindowText(WindowHandle handle, int maxChars) {
-    if (!m_ready || handle == 0) {
-        return std::nullopt;
+WindowHandle X11WindowSystem::GetForegroundWindow() {
+    if (!m_ready) {
+        return 0;
     }
-    const auto window = static_cast<xcb_window_t>(handle);
-    const std::optional<Property> netName =
-        readProperty(window, m_ewmh._NET_WM_NAME, m_ewmh.UTF8_STRING, titleBytes(maxChars));
+    return takeActiveWindow(askProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4));
+}
+
+void X11WindowSystem::askTitle(WindowQuestions& q, int maxChars) {
+    // WM_NAME counts only where _NET_WM_NAME is empty, but asking for both at once saves
+    // waiting twice.
+    q.netName =
+        askProperty(q.window, m_ewmh._NET_WM_NAME, m_ewmh.UTF8_STRING, titleBytes(maxChars));
+    q.wmName = askProperty(q.window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, titleBytes(maxChars));
+}
+
+void X11WindowSystem::askRect(WindowQuestions& q) {
+    q.geometry = xcb_get_geometry(m_connection, q.window);
+    q.origin = xcb_translate_coordinates(m_connection, q.window, m_root, 0, 0);
+    q.extents = askProperty(q.window, m_ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 16);
+}
+
+X11WindowSystem::WindowQuestions X11WindowSystem::askAbout(xcb_window_t window, int maxChars) {
+    WindowQuestions q;
+    q.window = window;
+    askTitle(q, maxChars);
+    askRect(q);
+    return q;
+}
+
+void X11WindowSystem::discard(const WindowQuestions& q) {
+    // Each reply or error is dropped as it comes; none reaches the event queue.
+    xcb_discard_reply(m_connection, q.netName.sequence);
+    xcb_discard_reply(m_connection, q.wmName.sequence);
+    xcb_discard_reply(m_connection, q.geometry.sequence);
+    xcb_discard_reply(m_connection, q.origin.sequence);
+    xcb_discard_reply(m_connection, q.extents.sequence);
+}
+
+std::optional<std::string> X11WindowSystem::takeTitle(const WindowQuestions& q, int maxChars) {
+    const std::optional<Property> netName = takeProperty(q.netName, m_ewmh.UTF8_STRING);
+    const std::optional<Property> wmName = takeProperty(q.wmName, XCB_ATOM_ANY);
     if (!netName) {
         return std::nullopt;
     }
@@ -149,8 +187,6 @@ std::optional<std::string> X11WindowSystem::GetWindowText(WindowHandle handle, i
     }
     // Clients without EWMH set only WM_NAME: Latin-1 (STRING) by the ICCCM, though some put
     // UTF-8 there. Compound text is read as Latin-1, which keeps at least its ASCII part.
-    const std::optional<Property> wmName =
-        readProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, titleBytes(maxChars));
     if (!wmName) {
         return std::nullopt;
     }
@@ -162,38 +198,35 @@ std::optional<std::string> X11WindowSystem::GetWindowText(WindowHandle handle, i
     return cutUtf8(latin1.toStdString(), maxChars);
 }
 
-std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
+std::optional<std::string> X11WindowSystem::GetWindowText(WindowHandle handle, int maxChars) {
     if (!m_ready || handle == 0) {
         return std::nullopt;
     }
-    const auto window = static_cast<xcb_window_t>(handle);
-    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(m_connection, window);
-    const xcb_translate_coordinates_cookie_t originCookie =
-        xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
+    WindowQuestions q;
+    q.window = static_cast<xcb_window_t>(handle);
+    askTitle(q, maxChars);
+    return takeTitle(q, maxChars);
+}
 
+std::optional<ScreenRect> X11WindowSystem::takeRect(const WindowQuestions& q) {
     const XcbPtr<xcb_get_geometry_reply_t> geometry =
-        checkedReply(m_connection, geometryCookie, xcb_get_geometry_reply);
+        checkedReply(m_connection, q.geometry, xcb_get_geometry_reply);
     const XcbPtr<xcb_translate_coordinates_reply_t> origin =
-        checkedReply(m_connection, originCookie, xcb_translate_coordinates_reply);
-    if (!geometry || !origin) {
-        return std::nullopt;
-    }
-
-    const std::optional<Property> extents =
-        readProperty(window, m_ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 16);
-    if (!extents) {
+        checkedReply(m_connection, q.origin, xcb_translate_coordinates_reply);
+    const std::optional<Property> extents = takeProperty(q.extents, XCB_ATOM_CARDINAL);
+    if (!geometry || !origin || !extents) {
         return std::nullopt;
     }
     if (extents->bytes.size() != 4 * sizeof(std::uint32_t)) {
         // No extents, or a malformed value: the window manager's frame window still tells.
-        return frameParentRect(window);
+        return frameParentRect(q.window);
     }
     std::uint32_t ltrb[4];
     std::memcpy(ltrb, extents->bytes.data(), sizeof ltrb);
     // A frame wider than the screen's coordinate range is nonsense; treat it as none.
     for (std::uint32_t e : ltrb) {
         if (e > 0x7fff) {
-            return frameParentRect(window);
+            return frameParentRect(q.window);
         }
     }
     const int x = origin->dst_x;
@@ -201,6 +234,63 @@ std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
     return ScreenRect{x - static_cast<int>(ltrb[0]), y - static_cast<int>(ltrb[2]),
                       x + geometry->width + static_cast<int>(ltrb[1]),
                       y + geometry->height + static_cast<int>(ltrb[3])};
+}
+
+std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
+    if (!m_ready || handle == 0) {
+        return std::nullopt;
+    }
+    WindowQuestions q;
+    q.window = static_cast<xcb_window_t>(handle);
+    askRect(q);
+    return takeRect(q);
+}
+
+ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
+    if (!m_ready) {
+        return {};
+    }
+    // Everything goes out before the first answer is awaited: the active window, what the
+    // follower needs of last second's front window, and our own keep-above state.
+    const xcb_get_property_cookie_t active =
+        askProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4);
+    std::optional<WindowQuestions> guess;
+    if (m_lastForeground != XCB_WINDOW_NONE) {
+        guess = askAbout(m_lastForeground, maxChars);
+    }
+    std::optional<xcb_get_property_cookie_t> ownState;
+    if (m_topMostWindow != XCB_WINDOW_NONE) {
+        ownState = askProperty(m_topMostWindow, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM,
+                               64 * sizeof(xcb_atom_t));
+    }
+
+    const WindowHandle handle = takeActiveWindow(active);
+    m_seenAbove.reset();
+    if (ownState) {
+        if (const std::optional<Property> states = takeProperty(*ownState, XCB_ATOM_ATOM)) {
+            std::vector<xcb_atom_t> atoms(states->bytes.size() / sizeof(xcb_atom_t));
+            std::memcpy(atoms.data(), states->bytes.data(), atoms.size() * sizeof(xcb_atom_t));
+            m_seenAbove =
+                std::find(atoms.begin(), atoms.end(), m_ewmh._NET_WM_STATE_ABOVE) != atoms.end();
+            m_seenAboveAt = std::chrono::steady_clock::now();
+        }
+    }
+    if (guess && guess->window != handle) {
+        discard(*guess);
+        guess.reset();
+    }
+    m_lastForeground = static_cast<xcb_window_t>(handle);
+    if (handle == 0) {
+        return {};
+    }
+    if (!guess) {
+        guess = askAbout(static_cast<xcb_window_t>(handle), maxChars); // a new front window
+    }
+    ForegroundWindow front;
+    front.handle = handle;
+    front.title = takeTitle(*guess, maxChars);
+    front.rect = takeRect(*guess);
+    return front;
 }
 
 std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) {
@@ -262,6 +352,17 @@ bool X11WindowSystem::changeState(xcb_window_t window, bool add, xcb_atom_t firs
 bool X11WindowSystem::SetTopMost(WindowHandle window, bool above) {
     if (!m_ready || window == 0) {
         return false;
+    }
+    // The follower asks every second; the window manager keeps the state once set, so only a
+    // state it reported lost a moment ago is asked for again. A reading older than that (a
+    // call from elsewhere) is not trusted.
+    constexpr auto Fresh = std::chrono::milliseconds(250);
+    const bool seenAsWanted = window == m_topMostWindow && m_seenAbove == above &&
+                              std::chrono::steady_clock::now() - m_seenAboveAt < Fresh;
+    m_seenAbove.reset();
+    m_topMostWindow = static_cast<xcb_window_t>(window);
+    if (seenAsWanted) {
+        return true;
     }
     return changeState(static_cast<xcb_window_t>(window), above, m_ewmh._NET_WM_STATE_ABOVE,
                        XCB_ATOM_NONE);

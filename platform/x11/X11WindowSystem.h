@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,7 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle handle, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle handle) override;
+    ForegroundWindow queryForeground(int maxChars) override;
     bool SetTopMost(WindowHandle window, bool above) override;
     bool SetSkipTaskbar(WindowHandle window) override;
     bool setStatesBeforeMap(WindowHandle window, bool above) override;
@@ -37,6 +39,28 @@ private:
     };
     std::optional<Property> readProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                          std::uint32_t maxBytes);
+    xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                          std::uint32_t maxBytes);
+    std::optional<Property> takeProperty(xcb_get_property_cookie_t cookie, xcb_atom_t type);
+
+    // The questions about one window that its title and rectangle need, sent together; every
+    // cookie is then either taken or discarded, once.
+    struct WindowQuestions {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_get_property_cookie_t netName{};
+        xcb_get_property_cookie_t wmName{};
+        xcb_get_geometry_cookie_t geometry{};
+        xcb_translate_coordinates_cookie_t origin{};
+        xcb_get_property_cookie_t extents{};
+    };
+    void askTitle(WindowQuestions& questions, int maxChars);
+    void askRect(WindowQuestions& questions);
+    WindowQuestions askAbout(xcb_window_t window, int maxChars);
+    std::optional<std::string> takeTitle(const WindowQuestions& questions, int maxChars);
+    std::optional<ScreenRect> takeRect(const WindowQuestions& questions);
+    void discard(const WindowQuestions& questions);
+    WindowHandle takeActiveWindow(xcb_get_property_cookie_t cookie);
+
     std::optional<ScreenRect> frameParentRect(xcb_window_t window);
     bool exists(xcb_window_t window);
     bool changeState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
@@ -45,6 +69,15 @@ private:
     xcb_ewmh_connection_t m_ewmh{};
     bool m_ready = false;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+
+    // The front window of the last queryForeground: asked about before the answer says which
+    // window is in front, as it is the same one nearly every second.
+    xcb_window_t m_lastForeground = XCB_WINDOW_NONE;
+    // The window SetTopMost last asked about, whether the window manager had keep-above set on
+    // it at the last queryForeground (nullopt: not read, or unreadable) and when that was read.
+    xcb_window_t m_topMostWindow = XCB_WINDOW_NONE;
+    std::optional<bool> m_seenAbove;
+    std::chrono::steady_clock::time_point m_seenAboveAt{};
 };
 
 // The first maxChars characters of a UTF-8 text. A byte that starts no valid sequence counts as

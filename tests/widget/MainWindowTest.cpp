@@ -163,6 +163,23 @@ TEST_F(MainWindowTest, TheRealTickTimerDrivesTheDisplay) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ZELTAK - 00:00:01"));
 }
 
+// Every fifth tick falls on the second of Timer2 and Timer3, so a running strip wakes five
+// times a second; the date is refreshed right after the click, not up to two seconds later.
+TEST_F(MainWindowTest, StartPutsTheThreeTimersInOnePhase) {
+    QTest::qWait(70); // the load's timers are then out of step with a click
+    clock.setLocalTime({2026, 4, 1, 12, 34, 0});
+    click(window->btnStart);
+    const int t1 = window->Timer1->remainingTime();
+    for (const QTimer* timer : {window->Timer2, window->Timer3}) {
+        const int offset = (timer->remainingTime() - t1 + 1000) % 200;
+        EXPECT_TRUE(offset <= 2 || offset >= 198) << "a timer " << offset << " ms out of phase";
+    }
+    EXPECT_EQ(window->strLogSave().substr(0, 12), " 02/17 15:54")
+        << "the start entry quotes the date as shown at the click";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Label1->text().toStdString(), " 04/01 12:34");
+}
+
 TEST_F(MainWindowTest, TextTypedIntoTheDisplayIsQuotedByTheNextStart) {
     click(window->btnStart);
     runFor(1);

@@ -8,6 +8,7 @@
 #include <string>
 
 using namespace std::chrono_literals;
+using zeltak::ForegroundWindow;
 using zeltak::ScreenRect;
 using zeltak::X11WindowSystem;
 using zeltak::test::pollUntil;
@@ -167,6 +168,81 @@ TEST_F(X11WindowSystemTest, KeepAboveAndSkipTaskbarAreReadBack) {
     ASSERT_TRUE(windows->SetSkipTaskbar(w));
     EXPECT_TRUE(pollUntil([&] { return display.hasState(w, "_NET_WM_STATE_SKIP_TASKBAR"); }, 5s));
     EXPECT_EQ(windows->GetWindowRect(w), before);
+}
+
+// The follower's query guesses the front window from its last answer: a repeat, a switch and
+// a switch back all answer as the single calls do.
+TEST_F(X11WindowSystemTest, ForegroundQueryAnswersAsTheSingleCalls) {
+    const xcb_window_t first = shownWindow(100, 100, 200, 100);
+    const xcb_window_t second = shownWindow(400, 300, 250, 120);
+    display.setNetWmName(first, "First");
+    display.setWmName(second, "Second");
+    for (const xcb_window_t w : {first, first, second, first}) {
+        ASSERT_TRUE(display.activate(w));
+        const ForegroundWindow front = windows->queryForeground(250);
+        EXPECT_EQ(front.handle, w);
+        ASSERT_TRUE(front.rect.has_value());
+        EXPECT_EQ(front.rect, windows->GetWindowRect(w));
+        EXPECT_EQ(front.title, windows->GetWindowText(w, 250));
+    }
+    EXPECT_EQ(windows->queryForeground(250).title, "First");
+}
+
+// A front window that is gone, or an id nobody holds, answers none for title and rectangle,
+// the guess about last second's window included; no error reaches the event queue (TearDown).
+TEST_F(X11WindowSystemTest, ForegroundQueryOnAVanishedWindowAnswersNone) {
+    const xcb_window_t w = shownWindow(100, 100, 200, 100);
+    ASSERT_TRUE(display.activate(w));
+    ASSERT_TRUE(windows->queryForeground(250).rect.has_value());
+    display.destroy(w);
+    const xcb_atom_t active = display.atom("_NET_ACTIVE_WINDOW");
+    for (const xcb_window_t gone : {w, xcb_window_t{0x7ffffff0}}) {
+        // Named as active, as a window manager may for a moment after the window went.
+        xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, display.root(), active,
+                            XCB_ATOM_WINDOW, 32, 1, &gone);
+        xcb_flush(display.connection());
+        const ForegroundWindow front = windows->queryForeground(250);
+        EXPECT_EQ(front.handle, gone);
+        EXPECT_EQ(front.title, std::nullopt);
+        EXPECT_EQ(front.rect, std::nullopt);
+    }
+    const xcb_window_t none = XCB_WINDOW_NONE;
+    xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, display.root(), active,
+                        XCB_ATOM_WINDOW, 32, 1, &none);
+    xcb_flush(display.connection());
+    EXPECT_EQ(windows->queryForeground(250).handle, 0u);
+}
+
+// Keep-above once a second costs nothing while the window manager has it, and is asked for
+// again as soon as it is lost.
+TEST_F(X11WindowSystemTest, KeepAboveIsAskedForOnlyWhenNotSet) {
+    const xcb_window_t own = shownWindow(300, 200, 150, 80);
+    const xcb_window_t front = shownWindow(100, 100, 400, 300);
+    ASSERT_TRUE(display.activate(front));
+    // Requests this connection sent while `f` ran: xcb numbers every request.
+    const auto requestsDuring = [&](const auto& f) {
+        const unsigned before = xcb_get_input_focus(display.connection()).sequence;
+        f();
+        const unsigned after = xcb_get_input_focus(display.connection()).sequence;
+        xcb_discard_reply(display.connection(), before);
+        xcb_discard_reply(display.connection(), after);
+        return after - before - 1;
+    };
+    const auto tick = [&] {
+        windows->queryForeground(250);
+        EXPECT_TRUE(windows->SetTopMost(own, true));
+    };
+    ASSERT_TRUE(windows->SetTopMost(own, true));
+    ASSERT_TRUE(pollUntil([&] { return display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
+    const unsigned queryOnly = requestsDuring([&] { windows->queryForeground(250); });
+    EXPECT_EQ(requestsDuring(tick), queryOnly) << "keep-above was asked for although set";
+
+    ASSERT_TRUE(windows->SetTopMost(own, false)); // lost, as far as the next tick can tell
+    ASSERT_TRUE(pollUntil([&] { return !display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
+    EXPECT_GT(requestsDuring(tick), queryOnly);
+    EXPECT_TRUE(pollUntil([&] { return display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
+    // Without a reading just before, the request always goes out.
+    EXPECT_GT(requestsDuring([&] { EXPECT_TRUE(windows->SetTopMost(own, true)); }), 0u);
 }
 
 TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
