@@ -1,5 +1,6 @@
 #include "frmZELTAK.h"
 
+#include "ColouredButton.h"
 #include "DblClickLabel.h"
 #include "LogKeeper.h"
 #include "StayRestored.h"
@@ -35,13 +36,16 @@ constexpr int DockTopInset = 60;
 constexpr int TitleChars = 250;
 constexpr int CompareChars = 5;
 
-QPushButton* makeButton(QWidget* parent, const char* caption, const QString& tooltip, int left,
-                        int width) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+QPushButton* placeButton(QPushButton* button, const QString& tooltip, int left, int width) {
     button->setToolTip(tooltip);
     button->setFont(japaneseFont(9));
     setTwipsGeometry(button, left, 0, width, 255);
     return button;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* caption, const QString& tooltip, int left,
+                        int width) {
+    return placeButton(new QPushButton(QString::fromUtf8(caption), parent), tooltip, left, width);
 }
 
 // The first n characters of a title, padded with NULs as a fixed-size buffer would be.
@@ -93,9 +97,10 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     BtnLogCls = makeButton(this, "C", tr("履歴クリア"), 2460, 255);
     BtnLogCls->setAccessibleName(tr("履歴クリア"));
     BtnLogCls->setAccessibleDescription(tr("履歴を消去します"));
-    btnStart = makeButton(this, Stopwatch::StartCaption, tr("START"), 2730, 435);
     // The designed pink, with dark text that stays readable on it whatever the theme says.
-    colourButton(btnStart, QColor(255, 128, 128), Qt::black);
+    btnStart = placeButton(new ColouredButton(QString::fromUtf8(Stopwatch::StartCaption),
+                                              QColor(255, 128, 128), Qt::black, this),
+                           tr("START"), 2730, 435);
     btnStart->setAccessibleName(tr("スタート"));
     btnStart->setAccessibleDescription(tr("計測を開始します"));
     btnStop = makeButton(this, Stopwatch::StopCaption, tr("STOP"), 3180, 435);
