@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
@@ -88,11 +89,13 @@ protected:
 QIcon programIcon() {
     QIcon icon;
     // Up to 128 px: window managers draw window icons small, and every size goes to the X
-    // server with each window (the 256 px one alone is 256 KiB). Read as PNG by name, so Qt
-    // asks no image plugin about the files.
+    // server with each window (the 256 px one alone is 256 KiB). Read by Qt's own PNG reader:
+    // even with the format named, QImageReader first asks every image plugin whether it reads
+    // the file (loading gif, ico, jpeg and libjpeg) unless format detection is off.
     for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
-        icon.addPixmap(
-            QPixmap::fromImage(QImage(QStringLiteral(":/icons/%1.png").arg(size), "PNG")));
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "PNG");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }
