@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -40,9 +39,27 @@ QString sessionName() {
     if (display.isEmpty()) {
         display = QStringLiteral("none");
     }
-    display.replace(QRegularExpression(QStringLiteral("(:\\d+)\\.\\d+$")), QStringLiteral("\\1"));
-    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
-    return display;
+    // By hand: a QRegularExpression here would load and JIT-compile PCRE2 at every start,
+    // about 0.4 MiB for two patterns.
+    const auto isDigit = [](char32_t c) {
+        return c >= U'0' && c <= U'9';
+    };
+    const auto allDigits = [&isDigit](QStringView text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                              [&isDigit](QChar c) { return isDigit(c.unicode()); });
+    };
+    const qsizetype dot = display.lastIndexOf(u'.');
+    const qsizetype colon = dot > 0 ? display.lastIndexOf(u':', dot - 1) : -1;
+    if (colon >= 0 && allDigits(QStringView(display).sliced(colon + 1, dot - colon - 1)) &&
+        allDigits(QStringView(display).sliced(dot + 1))) {
+        display.truncate(dot);
+    }
+    QString name;
+    for (const char32_t c : display.toUcs4()) {
+        const bool letter = (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+        name += letter || isDigit(c) ? QChar(c) : u'_';
+    }
+    return name;
 }
 
 QString runtimeFolder() {

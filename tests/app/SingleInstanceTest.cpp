@@ -1,8 +1,10 @@
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -176,5 +178,51 @@ TEST_F(SingleInstanceTest, FurtherStripsTakeTheLowestFreeSlotAndFreeItAtTheEnd) 
     again.claimFreeSlot();
     EXPECT_EQ(again.slot(), 1);
 }
+
+// The socket's name carries the display, so that a user's sessions on different displays
+// each have their own strip, and ":0" and ":0.0" share one.
+struct Session {
+    const char* name;
+    const char* display;
+    const char* wayland;
+    const char* inPath;
+};
+
+void PrintTo(const Session& session, std::ostream* os) {
+    *os << session.name;
+}
+
+class SessionNameTest : public ::testing::TestWithParam<Session> {};
+
+TEST_P(SessionNameTest, TheSocketIsNamedAfterTheDisplay) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("DISPLAY", GetParam().display);
+    qputenv("WAYLAND_DISPLAY", GetParam().wayland);
+    {
+        SingleInstance instance;
+        ASSERT_TRUE(instance.claimOrRaiseRunning());
+        const QString expected =
+            QStringLiteral("zeltak-%1-%2").arg(getuid()).arg(QString::fromUtf8(GetParam().inPath));
+        EXPECT_TRUE(QFileInfo::exists(runtime.filePath(expected)))
+            << "no " << expected.toStdString() << " in "
+            << QDir(runtime.path()).entryList(QDir::System).join(u' ').toStdString();
+    }
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
+const Session sessions[] = {
+    {"LocalDisplay", ":0", "", "_0"},
+    {"ScreenOfADisplay", ":0.0", "", "_0"},
+    {"RemoteScreen", "host.example:12.3", "", "host_example_12"},
+    {"NotAScreenNumber", ":1.x", "", "_1_x"},
+    {"DotWithoutDisplayNumber", "a.1", "", "a_1"},
+    {"WaylandOnly", "", "wayland-1", "wayland_1"},
+    {"NoDisplayAtAll", "", "", "none"},
+    {"NonAsciiIsReplaced", ":9\xc3\xa9", "", "_9_"},
+};
+INSTANTIATE_TEST_SUITE_P(Displays, SessionNameTest, ::testing::ValuesIn(sessions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
