@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -12,10 +11,13 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zeltak {
@@ -98,6 +100,34 @@ public:
 
 private:
     int m_fd;
+};
+
+// Holds an exclusive lock on a file for its lifetime: two starts at once must not both find a
+// slot free. flock(2) rather than QLockFile: the kernel lets go of it when its holder dies, so
+// no stale lock needs detecting, and nothing is written or synced to disk on the way to the
+// first paint. A lock that is not had in time is done without, as a hung holder must not keep
+// the strip from starting.
+class SlotLock {
+public:
+    explicit SlotLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                      S_IRUSR | S_IWUSR)) {
+        if (m_fd.get() < 0) {
+            return;
+        }
+        constexpr int StepMs = 10;
+        for (int waited = 0; waited < LockTimeoutMs; waited += StepMs) {
+            if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+                return;
+            }
+            const timespec step{0, StepMs * 1000000L};
+            ::nanosleep(&step, nullptr);
+        }
+    }
+
+private:
+    // Closing the descriptor releases the lock.
+    Descriptor m_fd;
 };
 
 } // namespace
@@ -278,9 +308,7 @@ void SingleInstance::stopListening() {
 }
 
 bool SingleInstance::claimOrRaiseRunning() {
-    // Two starts at once must not both find the slot free.
-    QLockFile lock(m_base + QStringLiteral(".lock"));
-    lock.tryLock(LockTimeoutMs);
+    const SlotLock lock(m_base + QStringLiteral(".lock"));
     if (reachesRunning(0, RaiseRequest)) {
         return false;
     }
@@ -289,8 +317,7 @@ bool SingleInstance::claimOrRaiseRunning() {
 }
 
 void SingleInstance::claimFreeSlot() {
-    QLockFile lock(m_base + QStringLiteral(".lock"));
-    lock.tryLock(LockTimeoutMs);
+    const SlotLock lock(m_base + QStringLiteral(".lock"));
     for (int slot = 0; slot < MaxSlots; ++slot) {
         if (!reachesRunning(slot, QByteArray()) && listenOn(slot)) {
             return;

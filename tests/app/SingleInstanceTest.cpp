@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -177,6 +181,23 @@ TEST_F(SingleInstanceTest, FurtherStripsTakeTheLowestFreeSlotAndFreeItAtTheEnd) 
     SingleInstance again;
     again.claimFreeSlot();
     EXPECT_EQ(again.slot(), 1);
+}
+
+TEST_F(SingleInstanceTest, AStartWaitsForAnotherThatIsChoosingItsSlot) {
+    const QByteArray lockPath = socketPath() + ".lock";
+    const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::atomic<bool> released = false;
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        ::flock(held, LOCK_UN);
+    });
+    SingleInstance next;
+    EXPECT_TRUE(next.claimOrRaiseRunning());
+    EXPECT_TRUE(released);
+    holder.join();
+    ::close(held);
 }
 
 // The socket's name carries the display, so that a user's sessions on different displays
