@@ -191,28 +191,17 @@ bool SingleInstance::listenOn(int slot) {
     // Reached only after a failed connect: whatever socket file is there is left over.
     ::unlink(path.constData());
 
-    // Bound in a folder of its own, made private and only then moved into place: the socket
-    // file is created with the process umask, and changing that would affect Qt's threads.
-    QByteArray folder = path + ".XXXXXX";
-    if (!::mkdtemp(folder.data())) {
+    // The socket file is made private before the socket listens: until then a connect is
+    // refused, so no one else can reach it in between.
+    Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0 ||
+        ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return false;
     }
-    const QByteArray bound = folder + "/s";
-    sockaddr_un boundAddress;
-    Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     struct stat info {};
-    const bool ready = toAddress(bound, boundAddress) && listener.get() >= 0 &&
-                       ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&boundAddress),
-                              sizeof boundAddress) == 0 &&
-                       ::chmod(bound.constData(), S_IRUSR | S_IWUSR) == 0 &&
-                       ::listen(listener.get(), 16) == 0 &&
-                       ::lstat(bound.constData(), &info) == 0 &&
-                       ::rename(bound.constData(), path.constData()) == 0;
-    if (!ready) {
-        ::unlink(bound.constData());
-    }
-    ::rmdir(folder.constData());
-    if (!ready) {
+    if (::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.get(), 16) != 0 ||
+        ::lstat(path.constData(), &info) != 0) {
+        ::unlink(path.constData());
         return false;
     }
 
