@@ -132,8 +132,6 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     mnuDock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     mnuDock->setShortcutContext(Qt::WindowShortcut);
     addAction(mnuDock);
-    m_modeMenu = new QMenu(this);
-    m_modeMenu->addAction(mnuDock);
     Label1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // Timer1 drives the running display: a coarse timer could slip a whole second. Timer2 and
@@ -156,7 +154,7 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     connect(btnEnd, &QPushButton::clicked, this, &frmZELTAK::btnEnd_Click);
     connect(Label1, &DblClickLabel::doubleClicked, this, &frmZELTAK::Label1_DblClick);
     connect(Label1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { m_modeMenu->popup(Label1->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { modeMenu()->popup(Label1->mapToGlobal(pos)); });
     connect(mnuDock, &QAction::triggered, this, &frmZELTAK::Change_Move);
     connect(Timer1, &QTimer::timeout, this, &frmZELTAK::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmZELTAK::Timer2_Timer);
@@ -231,10 +229,20 @@ void frmZELTAK::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QMenu* frmZELTAK::modeMenu() {
+    // Made at its first use: a menu built at load costs start-up time and memory for something
+    // most runs never open.
+    if (!m_modeMenu) {
+        m_modeMenu = new QMenu(this);
+        m_modeMenu->addAction(mnuDock);
+    }
+    return m_modeMenu;
+}
+
 void frmZELTAK::contextMenuEvent(QContextMenuEvent* event) {
     // The menu key: the date label takes no focus, so its menu opens from wherever the focus is.
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        m_modeMenu->popup(Label1->mapToGlobal(Label1->rect().bottomLeft()));
+        modeMenu()->popup(Label1->mapToGlobal(Label1->rect().bottomLeft()));
         return;
     }
     QWidget::contextMenuEvent(event);
