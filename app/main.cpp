@@ -21,6 +21,10 @@
 #include <cstdio>
 #include <ctime>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Qt aborts with advice to reinstall the application when no platform plugin can start, which
@@ -116,8 +120,18 @@ void noticeMissingExtension(frmZELTAK& strip, zeltak::Dialogs& dialogs) {
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
+// Start-up frees much of what it allocates (font set-up, decoding the icon, the copies of it
+// sent to the X server), but glibc keeps freed memory below the top of the heap mapped unless
+// asked; a strip that then idles for hours would hold it all that time.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // Both windows get the icon right after the strip's first paint: decoding the PNGs and sending
 // them to the X server would otherwise delay that paint. Window managers take a changed icon.
+// That is the last of the start-up work.
 class IconAfterFirstPaint final : public QObject {
 public:
     using QObject::QObject;
@@ -127,7 +141,12 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QMetaObject::invokeMethod(
-                qApp, [] { QApplication::setWindowIcon(programIcon()); }, Qt::QueuedConnection);
+                qApp,
+                [] {
+                    QApplication::setWindowIcon(programIcon());
+                    returnFreedMemory();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
