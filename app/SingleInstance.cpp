@@ -110,8 +110,8 @@ private:
 class SlotLock {
 public:
     explicit SlotLock(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
-                      S_IRUSR | S_IWUSR)) {
+        : m_fd(::open(QFile::encodeName(path).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR)) {
         if (m_fd.get() < 0) {
             return;
         }
