@@ -37,7 +37,7 @@ public:
     // The history log, once it is sure to be what the box shows.
     std::string mirrored() {
         EXPECT_EQ(view->boxText(), log.strLogSave());
-        return log.strLogSave();
+        return std::string(log.strLogSave());
     }
     void finishFill() {
         while (view->isFilling()) {

@@ -45,7 +45,7 @@ TEST_F(LogWindowInStripTest, LAfterEndOpensAFreshWindowBelowTheStripWithTheWhole
     click(strip->btnLog);
     ASSERT_TRUE(strip->isLogViewLoaded());
     EXPECT_TRUE(strip->logView().isVisible());
-    const std::string log = strip->strLogSave();
+    const std::string log(strip->strLogSave());
 
     strip->logView().mnuEnd->trigger();
     settle();
