@@ -169,7 +169,10 @@ QString LogTextBox::boxText(std::string_view text, Lines& lines, int& run, bool*
     const qsizetype n = in.size();
     std::size_t size = 0;
     std::uint32_t line = 0;
-    const auto endBlock = [&](std::uint8_t end) {
+    // Characters go over in runs between the breaks.
+    qsizetype from = 0;
+    const auto endBlock = [&](qsizetype at, std::uint8_t end) {
+        out.append(QStringView(in).sliced(from, at - from));
         out.append(QChar(BreakChar));
         lines.ends.push_back(end);
         lines.bytes.back() += line;
@@ -181,6 +184,7 @@ QString LogTextBox::boxText(std::string_view text, Lines& lines, int& run, bool*
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in.at(i).unicode();
         std::uint8_t end = NoBytes;
+        const qsizetype at = i;
         switch (c) {
         case u'\r':
             end = i + 1 < n && in.at(i + 1) == u'\n' ? CrLf : Cr;
@@ -201,15 +205,17 @@ QString LogTextBox::boxText(std::string_view text, Lines& lines, int& run, bool*
         default:
             // A long line is cut, but never between the halves of a surrogate pair.
             if (run >= LongLine && !QChar::isLowSurrogate(c)) {
-                endBlock(NoBytes);
+                endBlock(i, NoBytes);
+                from = i;
             }
-            out.append(QChar(c));
             line += unitBytes(in, i);
             ++run;
             continue;
         }
-        endBlock(end);
+        endBlock(at, end);
+        from = i + 1;
     }
+    out.append(QStringView(in).sliced(from));
     lines.bytes.back() += line;
     lines.size += size + line;
     return out;

@@ -26,6 +26,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -108,7 +112,8 @@ void BM_AddEntry(benchmark::State& state) {
     benchmark::DoNotOptimize(s.strip.strLogSave().size());
 }
 
-// One key typed by the user, at the top of the log or at its foot.
+// One key typed by the user, at the top of the log or at its foot: a letter, then Backspace,
+// and so on, so that the line keeps its length.
 void keystroke(benchmark::State& state, QTextCursor::MoveOperation where) {
     LoadedStrip s(static_cast<int>(state.range(0)));
     QPlainTextEdit& box = *s.view().txtLog;
@@ -116,11 +121,13 @@ void keystroke(benchmark::State& state, QTextCursor::MoveOperation where) {
     box.ensureCursorVisible();
     settle();
     const std::size_t before = s.strip.strLogSave().size();
+    bool typed = false;
     for (auto _ : state) {
-        QTest::keyClick(&box, Qt::Key_X);
+        QTest::keyClick(&box, typed ? Qt::Key_Backspace : Qt::Key_X);
+        typed = !typed;
         QCoreApplication::processEvents();
     }
-    if (s.strip.strLogSave().size() != before + static_cast<std::size_t>(state.iterations())) {
+    if (s.strip.strLogSave().size() != before + (typed ? 1 : 0)) {
         state.SkipWithError("the history log did not follow the box");
     }
 }
@@ -239,17 +246,94 @@ BENCHMARK(BM_AddEntry)->Apply(sizes)->Iterations(2000);
 BENCHMARK(BM_Keystroke_Top)->Apply(sizes)->Iterations(200);
 BENCHMARK(BM_Keystroke_Foot)->Apply(sizes)->Iterations(200);
 BENCHMARK(BM_ShowLog_AfterClose)->Apply(sizes)->Iterations(5);
-BENCHMARK(BM_Open)->Apply(sizes)->Iterations(3);
-BENCHMARK(BM_Open_BareSetPlainText)->Apply(sizes)->Iterations(3);
+// Open and its floor take turns per size, so that both see the machine in the same state.
+void openSizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Open)->Arg(1000)->Iterations(200)->Apply(openSizes);
+BENCHMARK(BM_Open_BareSetPlainText)->Arg(1000)->Iterations(200)->Apply(openSizes);
+BENCHMARK(BM_Open)->Arg(100000)->Iterations(6)->Apply(openSizes);
+BENCHMARK(BM_Open_BareSetPlainText)->Arg(100000)->Iterations(6)->Apply(openSizes);
+BENCHMARK(BM_Open)->Arg(1000000)->Iterations(2)->Apply(openSizes);
+BENCHMARK(BM_Open_BareSetPlainText)->Arg(1000000)->Iterations(2)->Apply(openSizes);
 BENCHMARK(BM_AddEntry_NaiveWholeText)->Arg(100000)->Unit(benchmark::kMillisecond);
 // Quadratic: 100 000 lines would take hours, so it runs at sizes that show the growth.
 BENCHMARK(BM_Open_NaivePerLine)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+namespace {
+
+long rssKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Which of the libraries a menu bar's icons pull in are mapped now.
+std::string imageLibraries() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::string found;
+    for (const char* name : {"libQt6Svg", "libjpeg", "imageformats"}) {
+        maps.clear();
+        maps.seekg(0);
+        while (std::getline(maps, line)) {
+            if (line.find(name) != std::string::npos) {
+                found += found.empty() ? name : std::string(" ") + name;
+                break;
+            }
+        }
+    }
+    return found.empty() ? "none" : found;
+}
+
+// The first Form_Load of the process, with nothing loaded yet, and then the first "L": what
+// start-up pays for the log window, and what its first show pays instead.
+void coldStart() {
+    zeltak::test::FakeClock clock;
+    zeltak::test::FakeWindowSystem windowSystem;
+    zeltak::test::ScriptedDialogs dialogs;
+    const long before = rssKiB();
+    QElapsedTimer timer;
+    timer.start();
+    frmZELTAK strip(clock, windowSystem, dialogs, [] {});
+    strip.Form_Load();
+    QCoreApplication::processEvents();
+    const double load = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const long afterLoad = rssKiB();
+    const std::string loadLibraries = imageLibraries();
+    timer.restart();
+    strip.btnLog_Click();
+    QCoreApplication::processEvents();
+    const double show = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    std::printf("cold Form_Load + first paint %6.2f ms  RSS +%5.2f MiB  image libraries: %s\n"
+                "then the first L          %6.2f ms  RSS +%5.2f MiB  image libraries: %s\n",
+                load, (afterLoad - before) / 1024.0, loadLibraries.c_str(), show,
+                (rssKiB() - afterLoad) / 1024.0, imageLibraries().c_str());
+    std::fflush(stdout);
+}
+
+// The offscreen platform says so for every raise(); it says nothing about the figures.
+void quietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support raise"))) {
+        return;
+    }
+    qt_message_output(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietRaise);
     QApplication app(argc, argv);
+    coldStart();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

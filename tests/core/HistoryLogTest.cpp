@@ -67,6 +67,8 @@ TEST_F(HistoryLogTest, EveryChangeIsReportedWithTheNewText) {
     EXPECT_EQ(seen.back(), "one\t\r\n");
     log.Mirror_Back("typed");
     EXPECT_EQ(seen.back(), "typed");
+    log.Mirror_Back(1, 3, "O");
+    EXPECT_EQ(seen.back(), "tOd");
     log.Clear();
     EXPECT_EQ(seen.back(), "");
     const std::size_t before = seen.size();
