@@ -196,7 +196,7 @@ void frmZELTAK::Form_Load() {
 
 void frmZELTAK::afterShow() {
     // Qt marks a tool window keep-above but not skip-taskbar; the task bar would list it.
-    m_windowSystem.SetSkipTaskbar(hWnd());
+    m_windowSystem.setSkipTaskbar(hWnd());
 }
 
 void frmZELTAK::Form_Activate() {
@@ -361,7 +361,7 @@ void frmZELTAK::btnLog_Click() {
     view.raise();
     view.activateWindow();
     // Qt marks a tool window as a utility window, which task bars may still list.
-    m_windowSystem.SetSkipTaskbar(static_cast<WindowHandle>(view.winId()));
+    m_windowSystem.setSkipTaskbar(static_cast<WindowHandle>(view.winId()));
 }
 
 void frmZELTAK::Timer2_Timer() {
