@@ -13,12 +13,17 @@
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
 
 #include <cstdio>
 #include <ctime>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -88,11 +93,13 @@ protected:
 QIcon programIcon() {
     QIcon icon;
     // Up to 128 px: window managers draw window icons small, and every size goes to the X
-    // server with each window (the 256 px one alone is 256 KiB). Read as PNG by name, so Qt
-    // asks no image plugin about the files.
+    // server with each window (the 256 px one alone is 256 KiB). Read by Qt's own PNG reader:
+    // even with the format named, QImageReader first asks every image plugin whether it reads
+    // the file (loading gif, ico, jpeg and libjpeg) unless format detection is off.
     for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
-        icon.addPixmap(
-            QPixmap::fromImage(QImage(QStringLiteral(":/icons/%1.png").arg(size), "PNG")));
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "PNG");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }
@@ -113,8 +120,18 @@ void noticeMissingExtension(frmZELTAK& strip, zeltak::Dialogs& dialogs) {
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
+// Start-up frees much of what it allocates (font set-up, decoding the icon, the copies of it
+// sent to the X server), but glibc keeps freed memory below the top of the heap mapped unless
+// asked; a strip that then idles for hours would hold it all that time.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // Both windows get the icon right after the strip's first paint: decoding the PNGs and sending
 // them to the X server would otherwise delay that paint. Window managers take a changed icon.
+// That is the last of the start-up work.
 class IconAfterFirstPaint final : public QObject {
 public:
     using QObject::QObject;
@@ -124,7 +141,12 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QMetaObject::invokeMethod(
-                qApp, [] { QApplication::setWindowIcon(programIcon()); }, Qt::QueuedConnection);
+                qApp,
+                [] {
+                    QApplication::setWindowIcon(programIcon());
+                    returnFreedMemory();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

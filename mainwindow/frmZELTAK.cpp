@@ -1,5 +1,6 @@
 #include "frmZELTAK.h"
 
+#include "ColouredButton.h"
 #include "DblClickLabel.h"
 #include "LogKeeper.h"
 #include "LogTextBox.h"
@@ -36,13 +37,16 @@ constexpr int DockTopInset = 60;
 constexpr int TitleChars = 250;
 constexpr int CompareChars = 5;
 
-QPushButton* makeButton(QWidget* parent, const char* caption, const QString& tooltip, int left,
-                        int width) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+QPushButton* placeButton(QPushButton* button, const QString& tooltip, int left, int width) {
     button->setToolTip(tooltip);
     button->setFont(japaneseFont(9));
     setTwipsGeometry(button, left, 0, width, 255);
     return button;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* caption, const QString& tooltip, int left,
+                        int width) {
+    return placeButton(new QPushButton(QString::fromUtf8(caption), parent), tooltip, left, width);
 }
 
 // The first n characters of a title, padded with NULs as a fixed-size buffer would be.
@@ -94,9 +98,10 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     BtnLogCls = makeButton(this, "C", tr("履歴クリア"), 2460, 255);
     BtnLogCls->setAccessibleName(tr("履歴クリア"));
     BtnLogCls->setAccessibleDescription(tr("履歴を消去します"));
-    btnStart = makeButton(this, Stopwatch::StartCaption, tr("START"), 2730, 435);
     // The designed pink, with dark text that stays readable on it whatever the theme says.
-    colourButton(btnStart, QColor(255, 128, 128), Qt::black);
+    btnStart = placeButton(new ColouredButton(QString::fromUtf8(Stopwatch::StartCaption),
+                                              QColor(255, 128, 128), Qt::black, this),
+                           tr("START"), 2730, 435);
     btnStart->setAccessibleName(tr("スタート"));
     btnStart->setAccessibleDescription(tr("計測を開始します"));
     btnStop = makeButton(this, Stopwatch::StopCaption, tr("STOP"), 3180, 435);
@@ -128,8 +133,6 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     mnuDock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     mnuDock->setShortcutContext(Qt::WindowShortcut);
     addAction(mnuDock);
-    m_modeMenu = new QMenu(this);
-    m_modeMenu->addAction(mnuDock);
     Label1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // Timer1 drives the running display: a coarse timer could slip a whole second. Timer2 and
@@ -152,7 +155,7 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     connect(btnEnd, &QPushButton::clicked, this, &frmZELTAK::btnEnd_Click);
     connect(Label1, &DblClickLabel::doubleClicked, this, &frmZELTAK::Label1_DblClick);
     connect(Label1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { m_modeMenu->popup(Label1->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { modeMenu()->popup(Label1->mapToGlobal(pos)); });
     connect(mnuDock, &QAction::triggered, this, &frmZELTAK::Change_Move);
     connect(Timer1, &QTimer::timeout, this, &frmZELTAK::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmZELTAK::Timer2_Timer);
@@ -227,10 +230,20 @@ void frmZELTAK::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QMenu* frmZELTAK::modeMenu() {
+    // Made at its first use: a menu built at load costs start-up time and memory for something
+    // most runs never open.
+    if (!m_modeMenu) {
+        m_modeMenu = new QMenu(this);
+        m_modeMenu->addAction(mnuDock);
+    }
+    return m_modeMenu;
+}
+
 void frmZELTAK::contextMenuEvent(QContextMenuEvent* event) {
     // The menu key: the date label takes no focus, so its menu opens from wherever the focus is.
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        m_modeMenu->popup(Label1->mapToGlobal(Label1->rect().bottomLeft()));
+        modeMenu()->popup(Label1->mapToGlobal(Label1->rect().bottomLeft()));
         return;
     }
     QWidget::contextMenuEvent(event);

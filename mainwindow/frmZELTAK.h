@@ -106,6 +106,7 @@ private:
     void afterShow();
     void describeReset();
     void showStamp();
+    QMenu* modeMenu();
 
     // zeltak::StopwatchView
     std::string displayText() const override;

@@ -152,20 +152,6 @@ void pinColours(QWidget* widget, QPalette::ColorRole background, const QColor& b
     widget->setPalette(palette);
 }
 
-void colourButton(QWidget* button, const QColor& background, const QColor& text) {
-    pinColours(button, QPalette::Button, background, QPalette::ButtonText, text);
-    const QPalette& palette = button->palette();
-    const QString sheet =
-        QStringLiteral("QPushButton { color: %1; background-color: %2; border: 1px solid %3;"
-                       " border-radius: 2px; padding: 0px; }"
-                       " QPushButton:focus { border-color: %1; }"
-                       " QPushButton:pressed { background-color: %3; }"
-                       " QPushButton:disabled { color: %4; }")
-            .arg(text.name(), background.name(), background.darker(140).name(),
-                 palette.color(QPalette::Disabled, QPalette::ButtonText).name());
-    button->setStyleSheet(sheet);
-}
-
 std::unique_ptr<QTranslator> qtTranslator(const QLocale& locale) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -40,11 +40,6 @@ void setFrameStyle(QWidget* window, FrameStyle style, bool stayOnTop);
 void pinColours(QWidget* widget, QPalette::ColorRole background, const QColor& backgroundColour,
                 QPalette::ColorRole text, const QColor& textColour);
 
-// A push button drawn in the given colours under every style. Some styles (adwaita-qt among
-// them) paint buttons in their own colours whatever the palette says; a style sheet with its
-// own border is the one thing every style draws as given.
-void colourButton(QWidget* button, const QColor& background, const QColor& text);
-
 // Qt's own texts (dialog buttons, the file dialog) in the given locale's language, or null when
 // Qt has no translation for it.
 std::unique_ptr<QTranslator> qtTranslator(const QLocale& locale);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zeltak {
@@ -66,31 +67,44 @@ std::string cutUtf8(const std::string& text, int maxChars) {
 }
 
 X11WindowSystem::X11WindowSystem(xcb_connection_t* connection, int screenNumber)
-    : m_connection(connection) {
+    : m_connection(connection), m_screenNumber(screenNumber) {
     if (!m_connection || xcb_connection_has_error(m_connection)) {
         return;
     }
-    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
+    // The atoms' answers are collected at the first call: the strip builds its widgets
+    // meanwhile instead of waiting for the server on the way to its first paint.
+    m_atomCookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
+    xcb_flush(m_connection);
+}
+
+bool X11WindowSystem::ready() {
+    if (!m_atomCookies) {
+        return m_ready;
+    }
     xcb_generic_error_t* rawError = nullptr;
-    const bool ok = cookies && xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, &rawError);
+    // Frees the cookies, whatever the outcome.
+    const bool ok =
+        xcb_ewmh_init_atoms_replies(&m_ewmh, std::exchange(m_atomCookies, nullptr), &rawError);
     XcbPtr<xcb_generic_error_t> error(rawError);
     if (!ok) {
         // Releases of xcb-ewmh differ in whether a failed reply call frees its screen list, so
         // it is left alone: a few bytes, once, on a connection that is failing anyway.
         m_ewmh = {};
-        return;
+        return false;
     }
-    if (screenNumber < 0 || screenNumber >= m_ewmh.nb_screens) {
+    if (m_screenNumber < 0 || m_screenNumber >= m_ewmh.nb_screens) {
         xcb_ewmh_connection_wipe(&m_ewmh);
         m_ewmh = {};
-        return;
+        return false;
     }
-    m_root = m_ewmh.screens[screenNumber]->root;
+    m_root = m_ewmh.screens[m_screenNumber]->root;
     m_ready = true;
+    return true;
 }
 
 X11WindowSystem::~X11WindowSystem() {
-    if (m_ready) {
+    // Unasked answers still hold memory of xcb-ewmh's.
+    if (ready()) {
         xcb_ewmh_connection_wipe(&m_ewmh);
     }
 }
@@ -139,7 +153,7 @@ WindowHandle X11WindowSystem::takeActiveWindow(xcb_get_property_cookie_t cookie)
 }
 
 WindowHandle X11WindowSystem::GetForegroundWindow() {
-    if (!m_ready) {
+    if (!ready()) {
         return 0;
     }
     return takeActiveWindow(askProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4));
@@ -199,7 +213,7 @@ std::optional<std::string> X11WindowSystem::takeTitle(const WindowQuestions& q, 
 }
 
 std::optional<std::string> X11WindowSystem::GetWindowText(WindowHandle handle, int maxChars) {
-    if (!m_ready || handle == 0) {
+    if (!ready() || handle == 0) {
         return std::nullopt;
     }
     WindowQuestions q;
@@ -237,7 +251,7 @@ std::optional<ScreenRect> X11WindowSystem::takeRect(const WindowQuestions& q) {
 }
 
 std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
-    if (!m_ready || handle == 0) {
+    if (!ready() || handle == 0) {
         return std::nullopt;
     }
     WindowQuestions q;
@@ -247,7 +261,7 @@ std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
 }
 
 ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
-    if (!m_ready) {
+    if (!ready()) {
         return {};
     }
     // Everything goes out before the first answer is awaited: the active window, what the
@@ -350,7 +364,7 @@ bool X11WindowSystem::changeState(xcb_window_t window, bool add, xcb_atom_t firs
 }
 
 bool X11WindowSystem::setTopMost(WindowHandle window, bool above) {
-    if (!m_ready || window == 0) {
+    if (!ready() || window == 0) {
         return false;
     }
     // The follower asks every second; the window manager keeps the state once set, so only a
@@ -369,7 +383,7 @@ bool X11WindowSystem::setTopMost(WindowHandle window, bool above) {
 }
 
 bool X11WindowSystem::setSkipTaskbar(WindowHandle window) {
-    if (!m_ready || window == 0) {
+    if (!ready() || window == 0) {
         return false;
     }
     return changeState(static_cast<xcb_window_t>(window), true, m_ewmh._NET_WM_STATE_SKIP_TASKBAR,
@@ -377,22 +391,22 @@ bool X11WindowSystem::setSkipTaskbar(WindowHandle window) {
 }
 
 bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above) {
-    if (!m_ready || handle == 0) {
+    if (!ready() || handle == 0) {
         return false;
     }
     const auto window = static_cast<xcb_window_t>(handle);
+    // Both questions at once, so that the strip waits for the server once before its map.
+    const xcb_get_window_attributes_cookie_t askedAttributes =
+        xcb_get_window_attributes(m_connection, window);
+    const xcb_get_property_cookie_t askedStates =
+        askProperty(window, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 64 * sizeof(xcb_atom_t));
     const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
-        checkedReply(m_connection, xcb_get_window_attributes(m_connection, window),
-                     xcb_get_window_attributes_reply);
-    // On a mapped window the property is the window manager's: writing it would go unnoticed.
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
-        return false;
-    }
+        checkedReply(m_connection, askedAttributes, xcb_get_window_attributes_reply);
     // Keep what is there already: Qt merges its own states (keep-above for a stay-on-top
     // window) into the property when it maps the window, and so do we.
-    const std::optional<Property> current =
-        readProperty(window, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 64 * sizeof(xcb_atom_t));
-    if (!current) {
+    const std::optional<Property> current = takeProperty(askedStates, XCB_ATOM_ATOM);
+    // On a mapped window the property is the window manager's: writing it would go unnoticed.
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED || !current) {
         return false;
     }
     std::vector<xcb_atom_t> states(current->bytes.size() / sizeof(xcb_atom_t));

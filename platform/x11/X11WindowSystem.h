@@ -65,8 +65,13 @@ private:
     bool exists(xcb_window_t window);
     bool changeState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
 
+    // Takes the atoms' answers on the first call; false when the connection cannot serve.
+    bool ready();
+
     xcb_connection_t* m_connection;
+    int m_screenNumber;
     xcb_ewmh_connection_t m_ewmh{};
+    xcb_intern_atom_cookie_t* m_atomCookies = nullptr;
     bool m_ready = false;
     xcb_window_t m_root = XCB_WINDOW_NONE;
 

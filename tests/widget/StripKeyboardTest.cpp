@@ -108,23 +108,23 @@ TEST_F(StripKeyboardTest, CtrlDSwitchesToDockModeFromAnyControl) {
 }
 
 TEST_F(StripKeyboardTest, TheDateLabelsMenuSwitchesTheMode) {
+    EXPECT_EQ(window->mnuDock->text(), QStringLiteral("ドックモード"));
+    // The menu key wherever the focus is, and a right click on the label, open it. The
+    // platform turns the menu key into a keyboard context menu event for the focus widget.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                          window->btnStart->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(window->btnStart, &key);
     QMenu* menu = modeMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions(), QList<QAction*>{window->mnuDock});
-    EXPECT_EQ(window->mnuDock->text(), QStringLiteral("ドックモード"));
-
-    // A right click on the label, and the menu key wherever the focus is, open it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    menu->hide();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
                             window->Label1->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(window->Label1, &click);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
     menu->hide();
-    // The platform turns the menu key into a keyboard context menu event for the focus widget.
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(2, 2),
-                          window->btnStart->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(window->btnStart, &key);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
-    menu->hide();
+    EXPECT_EQ(modeMenu(), menu) << "a second menu was made";
 
     window->mnuDock->trigger();
     EXPECT_FALSE(window->blnMove());

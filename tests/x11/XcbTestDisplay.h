@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +68,22 @@ public:
             xcb_destroy_window(m_connection, w);
         }
         xcb_flush(m_connection);
+        // The next test's connection gets the same window ids. A window manager still
+        // unmanaging one of these would then act on the new window of that id (openbox
+        // reparents it back to the root, say), so wait until it has let go of them all.
+        if (!xcb_connection_has_error(m_connection) && m_screen) {
+            pollUntil(
+                [this] {
+                    for (std::uint32_t w :
+                         property32(m_screen->root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+                        if (std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end()) {
+                            return false;
+                        }
+                    }
+                    return true;
+                },
+                std::chrono::seconds(2));
+        }
         xcb_disconnect(m_connection);
     }
     XcbTestDisplay(const XcbTestDisplay&) = delete;
