@@ -3,17 +3,17 @@
 namespace zeltak {
 
 void HistoryLog::Add_Entry(const std::string& entry) {
-    std::string line = entry + EntryEnd;
-    m_strLogSave.insert(0, line);
+    const std::string line = entry + EntryEnd;
+    m_strLogSave.prepend(line);
     if (m_view) {
-        m_view->prependLog(line, m_strLogSave);
+        m_view->prependLog(line, m_strLogSave.view());
     }
     changed();
 }
 
 void HistoryLog::Clear() {
     if (m_view) {
-        m_view->writeLog(std::string());
+        m_view->writeLog({});
     }
     m_strLogSave.clear();
     changed();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "GapText.h"
 #include "LogView.h"
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zeltak {
 
@@ -21,7 +23,8 @@ public:
     // It may also be called when the text stayed the same.
     void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
 
-    const std::string& strLogSave() const { return m_strLogSave; }
+    // Held with room before it: an entry goes in front without copying the rest.
+    std::string_view strLogSave() const { return m_strLogSave.view(); }
 
     // strLogSave := entry + TAB CR LF + strLogSave, then the text box gets the new text.
     void Add_Entry(const std::string& entry);
@@ -30,8 +33,14 @@ public:
     void Clear();
 
     // The text box's change event: whatever it now holds is the history log.
-    void Mirror_Back(const std::string& text) {
-        m_strLogSave = text;
+    void Mirror_Back(std::string_view text) {
+        m_strLogSave.assign(text);
+        changed();
+    }
+    // The same, for a box that says which of its bytes changed: removed bytes from offset on
+    // became added, and the rest of the text is as it was.
+    void Mirror_Back(std::size_t offset, std::size_t removed, std::string_view added) {
+        m_strLogSave.replace(offset, removed, added);
         changed();
     }
 
@@ -48,7 +57,7 @@ private:
         }
     }
 
-    std::string m_strLogSave;
+    GapText m_strLogSave;
     LogView* m_view = nullptr;
     std::function<void()> m_changed;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace zeltak {
 
@@ -11,11 +11,11 @@ public:
     virtual ~LogView() = default;
 
     // The text box's text := text.
-    virtual void writeLog(const std::string& text) = 0;
+    virtual void writeLog(std::string_view text) = 0;
 
     // The text box's text := line + its text, where `whole` is the result. A text box that
     // holds a long log can insert the one line at the top instead of taking the whole text.
-    virtual void prependLog(const std::string& line, const std::string& whole) {
+    virtual void prependLog(std::string_view line, std::string_view whole) {
         (void)line;
         writeLog(whole);
     }

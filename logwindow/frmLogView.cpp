@@ -94,17 +94,30 @@ frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, Q
 
 frmLogView::~frmLogView() = default;
 
-void frmLogView::writeLog(const std::string& text) {
+void frmLogView::writeLog(std::string_view text) {
     m_fillClock.start();
-    m_textBox->fill(text);
+    m_textBox->fill(std::string(text));
 }
 
-void frmLogView::prependLog(const std::string& line, const std::string&) {
-    m_textBox->prepend(line);
+void frmLogView::prependLog(std::string_view line, std::string_view) {
+    if (!m_textBox->prepend(line)) {
+        // Bytes that are not UTF-8 come out of the box otherwise: the box's are the log.
+        m_log.Mirror_Back(m_textBox->text());
+    }
 }
 
 bool frmLogView::isFilling() const {
     return m_textBox->isFilling();
+}
+
+void frmLogView::forgetHistory() {
+    m_textBox->forgetHistory();
+}
+
+void frmLogView::dropNativeWindow() {
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+    }
 }
 
 std::string frmLogView::boxText() const {
@@ -124,14 +137,15 @@ void frmLogView::fillProgress(qint64 done, qint64 total) {
     }
 }
 
-void frmLogView::replaceLog(const std::string& text) {
+void frmLogView::replaceLog(std::string_view text) {
     writeLog(text);
     m_log.Mirror_Back(text);
 }
 
-void frmLogView::txtLog_Change() {
-    // Only the user's changes come here: the program's own writes already match the log.
-    m_log.Mirror_Back(m_textBox->text());
+void frmLogView::txtLog_Change(std::size_t offset, std::size_t removed, const std::string& added) {
+    // Only the user's changes come here: the program's own writes already match the log, so
+    // the bytes the edit replaced are all that differ.
+    m_log.Mirror_Back(offset, removed, added);
 }
 
 void frmLogView::mnuFile_Click() {

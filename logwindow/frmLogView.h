@@ -30,8 +30,8 @@ public:
 
     // zeltak::LogView: the program's own writes into txtLog. They leave the history log alone:
     // its owner has already set it to exactly this text.
-    void writeLog(const std::string& text) override;
-    void prependLog(const std::string& line, const std::string& whole) override;
+    void writeLog(std::string_view text) override;
+    void prependLog(std::string_view line, std::string_view whole) override;
 
     // A long log goes into txtLog over several turns of the event loop; the history log holds
     // all of it from the start.
@@ -39,6 +39,12 @@ public:
     // txtLog's text with every line's own line end: the history log, once no fill is pending.
     std::string boxText() const;
     zeltak::LogTextBox& logTextBox() { return *m_textBox; }
+    // Drops txtLog's undo and redo history, as a window loaded afresh has none.
+    void forgetHistory();
+    // A hidden window gives up its native window, to be mapped again as a new one, as a window
+    // built afresh would be. Qt's offscreen platform keeps a shown window's frame-position
+    // policy across a hide and places a re-shown one by its frame's size off.
+    void dropNativeWindow();
 
     QPlainTextEdit* txtLog = nullptr;
     QMenu* mnuFile = nullptr;
@@ -63,12 +69,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void txtLog_Change();
+    void txtLog_Change(std::size_t offset, std::size_t removed, const std::string& added);
     // New's question, asked only when txtLog holds something; true to go on.
     bool discardAllowed();
     void fillProgress(qint64 done, qint64 total);
     // txtLog := text, and the history log := the same text, byte for byte.
-    void replaceLog(const std::string& text);
+    void replaceLog(std::string_view text);
 
     zeltak::HistoryLog& m_log;
     zeltak::LogViewOwner& m_owner;

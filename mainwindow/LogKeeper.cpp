@@ -164,7 +164,7 @@ void LogKeeper::keepNow() {
 void LogKeeper::write() {
     ++m_writes;
     m_lastWrite = m_clock.Read_Clock();
-    const std::string text = m_log.strLogSave();
+    const std::string text(m_log.strLogSave());
 
     // The state folder is private: it holds what the user did all day.
     QDir().mkpath(QFileInfo(m_folder).absolutePath());

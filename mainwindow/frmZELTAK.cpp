@@ -3,6 +3,7 @@
 #include "ColouredButton.h"
 #include "DblClickLabel.h"
 #include "LogKeeper.h"
+#include "LogTextBox.h"
 #include "StayRestored.h"
 #include "TimeFormat.h"
 #include "Toolkit.h"
@@ -165,7 +166,7 @@ frmZELTAK::~frmZELTAK() {
     m_log.setChangeHandler(nullptr);
     m_keeper.reset();
     m_log.setView(nullptr);
-    delete m_logView.data();
+    m_logView.reset();
 }
 
 WindowHandle frmZELTAK::hWnd() {
@@ -184,7 +185,7 @@ void frmZELTAK::Form_Load() {
     afterShow();
     mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
     m_stopwatch.Clear_Total();
-    writeLog(std::string());
+    writeLog({});
     m_blnActivated = false;
     m_blnMove = true;
     m_log.Mirror_Back(std::string());
@@ -198,7 +199,7 @@ void frmZELTAK::Form_Load() {
 
 void frmZELTAK::afterShow() {
     // Qt marks a tool window keep-above but not skip-taskbar; the task bar would list it.
-    m_windowSystem.SetSkipTaskbar(hWnd());
+    m_windowSystem.setSkipTaskbar(hWnd());
 }
 
 void frmZELTAK::Form_Activate() {
@@ -285,29 +286,36 @@ LogFileRead frmZELTAK::previousLog() const {
 
 frmLogView& frmZELTAK::logView() {
     if (!m_logView) {
-        m_logView = new frmLogView(m_log, *this, m_dialogs);
-        connect(m_logView.data(), &frmLogView::unloaded, this, [this] {
-            frmLogView* gone = m_logView.data();
-            m_logView.clear();
-            if (gone) {
-                gone->deleteLater();
-            }
-        });
+        // Building the window costs its menu bar, whose style icons pull in the image plugins:
+        // left to the first show, so that start-up pays nothing for a window it does not show.
+        m_logView = std::make_unique<frmLogView>(m_log, *this, m_dialogs);
+        connect(m_logView.get(), &frmLogView::unloaded, this, &frmZELTAK::logViewUnloaded);
+        m_logView->writeLog(m_log.strLogSave());
     }
+    m_logLoaded = true;
     return *m_logView;
 }
 
-void frmZELTAK::writeLog(const std::string& text) {
-    logView().writeLog(text);
+void frmZELTAK::logViewUnloaded() {
+    // Its text is discarded and a later load starts from strLogSave: the same bytes the box
+    // still holds. So the widgets stay, hidden, and keep following the log, and the next "L"
+    // has nothing to fill; only what a fresh window would not have goes, its undo history.
+    m_logLoaded = false;
+    m_logView->forgetHistory();
 }
 
-void frmZELTAK::prependLog(const std::string& line, const std::string& whole) {
-    if (!m_logView) {
-        // A freshly loaded log window is empty: it takes the whole log.
-        logView().writeLog(whole);
-        return;
+void frmZELTAK::writeLog(std::string_view text) {
+    m_logLoaded = true;
+    if (m_logView) {
+        m_logView->writeLog(text);
     }
-    m_logView->prependLog(line, whole);
+}
+
+void frmZELTAK::prependLog(std::string_view line, std::string_view whole) {
+    m_logLoaded = true;
+    if (m_logView) {
+        m_logView->prependLog(line, whole);
+    }
 }
 
 // --- controls ---
@@ -349,9 +357,15 @@ void frmZELTAK::showStamp() {
 
 void frmZELTAK::btnLog_Click() {
     frmLogView& view = logView();
+    view.dropNativeWindow();
     setWindowTop(&view, windowHeight(this) + windowTop(this));
     setWindowLeft(&view, windowLeft(this));
-    view.writeLog(m_log.strLogSave());
+    // txtLog := strLogSave: the mirror keeps the box holding exactly that, so writing it again
+    // would only lose the user's cursor and scroll position, and take seconds on a long log.
+    // A box of another length cannot hold the log, whatever went wrong; it is filled anew.
+    if (!view.isFilling() && view.logTextBox().size() != m_log.strLogSave().size()) {
+        view.writeLog(m_log.strLogSave());
+    }
     if (!view.isVisible()) {
         m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false);
     }
@@ -360,7 +374,7 @@ void frmZELTAK::btnLog_Click() {
     view.raise();
     view.activateWindow();
     // Qt marks a tool window as a utility window, which task bars may still list.
-    m_windowSystem.SetSkipTaskbar(static_cast<WindowHandle>(view.winId()));
+    m_windowSystem.setSkipTaskbar(static_cast<WindowHandle>(view.winId()));
 }
 
 void frmZELTAK::Timer2_Timer() {

@@ -9,7 +9,6 @@
 #include "StopwatchView.h"
 #include "WindowSystem.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -53,13 +52,17 @@ public:
     void keepLog(const QString& folder);
     zeltak::LogKeeper* logKeeper() const { return m_keeper.get(); }
 
-    const std::string& strLogSave() const { return m_log.strLogSave(); }
+    std::string_view strLogSave() const { return m_log.strLogSave(); }
     zeltak::HistoryLog& historyLog() { return m_log; }
     const zeltak::Stopwatch& stopwatch() const { return m_stopwatch; }
 
     // The log window; referring to it loads it, hidden, when it is not loaded.
     frmLogView& logView();
-    bool isLogViewLoaded() const { return !m_logView.isNull(); }
+    bool isLogViewLoaded() const { return m_logLoaded; }
+    // A loaded log window that was never shown is only a state: its text is strLogSave, which
+    // the mirror keeps equal to it. Its widgets are built when it is first shown (or referred
+    // to by logView()), and stay, hidden, when it is closed.
+    bool isLogViewBuilt() const { return m_logView != nullptr; }
 
     zeltak::DblClickLabel* Label1 = nullptr;
     QLineEdit* txtTime = nullptr;
@@ -120,9 +123,11 @@ private:
     void setTimer1Enabled(bool enabled) override;
     std::string shownStamp() const override;
 
-    // zeltak::LogView: loads the log window when needed and forwards to it.
-    void writeLog(const std::string& text) override;
-    void prependLog(const std::string& line, const std::string& whole) override;
+    // zeltak::LogView: loads the log window when needed and forwards to its widgets, once
+    // they are built.
+    void writeLog(std::string_view text) override;
+    void prependLog(std::string_view line, std::string_view whole) override;
+    void logViewUnloaded();
 
     zeltak::Clock& m_clock;
     zeltak::WindowSystem& m_windowSystem;
@@ -138,7 +143,8 @@ private:
 
     int m_timer1Interval = 0;
     bool m_ending = false;
-    QPointer<frmLogView> m_logView;
+    bool m_logLoaded = false;
+    std::unique_ptr<frmLogView> m_logView;
     QMenu* m_modeMenu = nullptr;
     std::unique_ptr<zeltak::LogKeeper> m_keeper;
 };

@@ -86,8 +86,20 @@ QRect outerGeometry(const QWidget* window) {
 
 void moveOuter(QWidget* window, int x, int y) {
     if (!window->isVisible()) {
-        // Not shown yet: Qt places the frame there once the window manager has framed it.
-        window->move(x, y);
+        const QRect frame = window->frameGeometry();
+        const QRect client = window->geometry();
+        if (frame == client) {
+            // Never framed: Qt places the frame there once the window manager has framed it.
+            window->move(x, y);
+            return;
+        }
+        // Hidden after it was framed (a log window shown again): move() would place it by its
+        // frame with NorthWest gravity, and Qt 6.4 then puts the client area where the frame
+        // was meant to go, a title bar too high. The client area is placed instead, inside the
+        // frame it had, which turns Qt to static gravity.
+        window->setGeometry(
+            QRect(QPoint(x + client.left() - frame.left(), y + client.top() - frame.top()),
+                  window->size()));
         return;
     }
     const QMargins margins = expectedMargins(window);

@@ -63,10 +63,10 @@ public:
     // window is gone. A backend may skip the request when it has just seen the window manager
     // report that state (the X11 backend reads it in queryForeground): the follower asks for
     // it every second.
-    virtual bool SetTopMost(WindowHandle window, bool above) = 0;
+    virtual bool setTopMost(WindowHandle window, bool above) = 0;
 
     // Keeps the window out of task bars and pagers. false when the window is gone.
-    virtual bool SetSkipTaskbar(WindowHandle window) = 0;
+    virtual bool setSkipTaskbar(WindowHandle window) = 0;
 
     // The states a window of ours starts with: out of task bars and pagers, and keep-above when
     // `above`. Only for a window that is not mapped (yet, or again after a hide): a window

@@ -120,12 +120,12 @@ qulonglong GnomeShellWindowSystem::compositorName(WindowHandle window) const {
     return onXcb() ? static_cast<qulonglong>(window) : 0;
 }
 
-bool GnomeShellWindowSystem::SetTopMost(WindowHandle window, bool above) {
+bool GnomeShellWindowSystem::setTopMost(WindowHandle window, bool above) {
     if (window == 0) {
         return false;
     }
     if (!m_present) {
-        return m_ownWindows && m_ownWindows->SetTopMost(window, above);
+        return m_ownWindows && m_ownWindows->setTopMost(window, above);
     }
     // Called each second while docked: nobody waits for the answer, and a window that has
     // gone meanwhile is the extension's no-op.
@@ -133,9 +133,9 @@ bool GnomeShellWindowSystem::SetTopMost(WindowHandle window, bool above) {
     return true;
 }
 
-bool GnomeShellWindowSystem::SetSkipTaskbar(WindowHandle window) {
+bool GnomeShellWindowSystem::setSkipTaskbar(WindowHandle window) {
     // The shell offers no way to change it from outside; X11 clients set it themselves.
-    return m_ownWindows && m_ownWindows->SetSkipTaskbar(window);
+    return m_ownWindows && m_ownWindows->setSkipTaskbar(window);
 }
 
 bool GnomeShellWindowSystem::setStatesBeforeMap(WindowHandle window, bool above) {

@@ -222,12 +222,12 @@ std::optional<ScreenRect> KWinWindowSystem::GetWindowRect(WindowHandle window) {
     return toLogicalPixels(m_rect);
 }
 
-bool KWinWindowSystem::SetTopMost(WindowHandle window, bool above) {
-    return m_own && m_own->SetTopMost(window, above);
+bool KWinWindowSystem::setTopMost(WindowHandle window, bool above) {
+    return m_own && m_own->setTopMost(window, above);
 }
 
-bool KWinWindowSystem::SetSkipTaskbar(WindowHandle window) {
-    return m_own && m_own->SetSkipTaskbar(window);
+bool KWinWindowSystem::setSkipTaskbar(WindowHandle window) {
+    return m_own && m_own->setSkipTaskbar(window);
 }
 
 bool KWinWindowSystem::setStatesBeforeMap(WindowHandle window, bool above) {

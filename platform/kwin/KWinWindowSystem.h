@@ -33,8 +33,8 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
-    bool SetTopMost(WindowHandle window, bool above) override;
-    bool SetSkipTaskbar(WindowHandle window) override;
+    bool setTopMost(WindowHandle window, bool above) override;
+    bool setSkipTaskbar(WindowHandle window) override;
     bool setStatesBeforeMap(WindowHandle window, bool above) override;
 
 public Q_SLOTS:

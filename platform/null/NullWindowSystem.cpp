@@ -9,8 +9,8 @@ public:
     WindowHandle GetForegroundWindow() override { return 0; }
     std::optional<std::string> GetWindowText(WindowHandle, int) override { return std::nullopt; }
     std::optional<ScreenRect> GetWindowRect(WindowHandle) override { return std::nullopt; }
-    bool SetTopMost(WindowHandle, bool) override { return false; }
-    bool SetSkipTaskbar(WindowHandle) override { return false; }
+    bool setTopMost(WindowHandle, bool) override { return false; }
+    bool setSkipTaskbar(WindowHandle) override { return false; }
     bool setStatesBeforeMap(WindowHandle, bool) override { return false; }
 };
 

@@ -34,10 +34,10 @@ public:
         }
         return front;
     }
-    bool SetTopMost(WindowHandle window, bool above) override {
-        return m_x11.SetTopMost(window, above);
+    bool setTopMost(WindowHandle window, bool above) override {
+        return m_x11.setTopMost(window, above);
     }
-    bool SetSkipTaskbar(WindowHandle window) override { return m_x11.SetSkipTaskbar(window); }
+    bool setSkipTaskbar(WindowHandle window) override { return m_x11.setSkipTaskbar(window); }
     bool setStatesBeforeMap(WindowHandle window, bool above) override {
         return m_x11.setStatesBeforeMap(window, above);
     }

@@ -363,7 +363,7 @@ bool X11WindowSystem::changeState(xcb_window_t window, bool add, xcb_atom_t firs
     return !error;
 }
 
-bool X11WindowSystem::SetTopMost(WindowHandle window, bool above) {
+bool X11WindowSystem::setTopMost(WindowHandle window, bool above) {
     if (!ready() || window == 0) {
         return false;
     }
@@ -382,7 +382,7 @@ bool X11WindowSystem::SetTopMost(WindowHandle window, bool above) {
                        XCB_ATOM_NONE);
 }
 
-bool X11WindowSystem::SetSkipTaskbar(WindowHandle window) {
+bool X11WindowSystem::setSkipTaskbar(WindowHandle window) {
     if (!ready() || window == 0) {
         return false;
     }

@@ -26,8 +26,8 @@ public:
     std::optional<std::string> GetWindowText(WindowHandle handle, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle handle) override;
     ForegroundWindow queryForeground(int maxChars) override;
-    bool SetTopMost(WindowHandle window, bool above) override;
-    bool SetSkipTaskbar(WindowHandle window) override;
+    bool setTopMost(WindowHandle window, bool above) override;
+    bool setSkipTaskbar(WindowHandle window) override;
     bool setStatesBeforeMap(WindowHandle window, bool above) override;
 
 private:
@@ -78,7 +78,7 @@ private:
     // The front window of the last queryForeground: asked about before the answer says which
     // window is in front, as it is the same one nearly every second.
     xcb_window_t m_lastForeground = XCB_WINDOW_NONE;
-    // The window SetTopMost last asked about, whether the window manager had keep-above set on
+    // The window setTopMost last asked about, whether the window manager had keep-above set on
     // it at the last queryForeground (nullopt: not read, or unreadable) and when that was read.
     xcb_window_t m_topMostWindow = XCB_WINDOW_NONE;
     std::optional<bool> m_seenAbove;

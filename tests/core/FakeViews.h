@@ -13,9 +13,9 @@ namespace zeltak::test {
 // hands the box's new text back to the history log.
 class FakeLogView final : public LogView {
 public:
-    void writeLog(const std::string& text) override {
-        box = text;
-        writes.push_back(text);
+    void writeLog(std::string_view text) override {
+        box = std::string(text);
+        writes.emplace_back(text);
         if (log) {
             log->Mirror_Back(box);
         }

@@ -62,11 +62,13 @@ TEST_F(HistoryLogTest, EntriesGoAboveEditedText) {
 // Whoever keeps the log elsewhere hears of every change, and only once the text is final.
 TEST_F(HistoryLogTest, EveryChangeIsReportedWithTheNewText) {
     std::vector<std::string> seen;
-    log.setChangeHandler([&] { seen.push_back(log.strLogSave()); });
+    log.setChangeHandler([&] { seen.emplace_back(log.strLogSave()); });
     log.Add_Entry("one");
     EXPECT_EQ(seen.back(), "one\t\r\n");
     log.Mirror_Back("typed");
     EXPECT_EQ(seen.back(), "typed");
+    log.Mirror_Back(1, 3, "O");
+    EXPECT_EQ(seen.back(), "tOd");
     log.Clear();
     EXPECT_EQ(seen.back(), "");
     const std::size_t before = seen.size();

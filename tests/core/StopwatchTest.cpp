@@ -37,8 +37,8 @@ public:
 
     // The newest entry, without its TAB CR LF.
     std::string newestEntry() const {
-        const std::string& text = log.strLogSave();
-        return text.substr(0, text.find(HistoryLog::EntryEnd));
+        const std::string_view text = log.strLogSave();
+        return std::string(text.substr(0, text.find(HistoryLog::EntryEnd)));
     }
 
     test::FakeClock clock;

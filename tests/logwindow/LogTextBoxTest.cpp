@@ -37,7 +37,7 @@ public:
     // The history log, once it is sure to be what the box shows.
     std::string mirrored() {
         EXPECT_EQ(view->boxText(), log.strLogSave());
-        return log.strLogSave();
+        return std::string(log.strLogSave());
     }
     void finishFill() {
         while (view->isFilling()) {
@@ -217,6 +217,46 @@ TEST_F(LogTextBoxTest, AnEntryBetweenEditsLeavesNothingToUndoThatWouldMisplaceTe
     EXPECT_FALSE(view->txtLog->document()->isUndoAvailable());
     undo();
     EXPECT_EQ(mirrored(), "entry\t\r\na\r\n\nb\n");
+}
+
+// An edit reaches the history log as the bytes of the lines it touched, wherever they lie.
+TEST_F(LogTextBoxTest, AnEditIsReportedAsTheBytesOfTheLinesItChanged) {
+    // Blocks of 3, 2, 5 and 4 bytes, ending in LF, CR LF and CR: they start at 0, 4, 8 and 14.
+    load("\xC3\xA9"
+         "1\nab\r\n\xF0\x9F\x98\x80"
+         "c\rlast");
+    struct Edit {
+        std::size_t offset;
+        std::size_t removed;
+        std::string added;
+        bool operator==(const Edit&) const = default;
+    };
+    std::vector<Edit> edits;
+    QObject::connect(&view->logTextBox(), &LogTextBox::edited,
+                     [&](std::size_t offset, std::size_t removed, const std::string& added) {
+                         edits.push_back({offset, removed, added});
+                     });
+    const auto blockStart = [&](int n) {
+        return view->txtLog->document()->findBlockByNumber(n).position();
+    };
+
+    placeCursor(blockStart(2));
+    key(Qt::Key_X);
+    placeCursor(blockStart(3) + 2);
+    key(Qt::Key_Return);
+    placeCursor(blockStart(1));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edits, (std::vector<Edit>{{8, 5,
+                                         "x\xF0\x9F\x98\x80"
+                                         "c"},
+                                        {15, 4, "la\r\nst"},
+                                        {0, 6,
+                                         "\xC3\xA9"
+                                         "1ab"}}));
+    EXPECT_EQ(mirrored(), "\xC3\xA9"
+                          "1ab\r\nx\xF0\x9F\x98\x80"
+                          "c\rla\r\nst");
+    EXPECT_EQ(view->logTextBox().size(), log.strLogSave().size());
 }
 
 // A log of many steps' worth of entries.

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(LogWindowKeyboardTest, AltFOpensTheMenuAndLeavesTheLogAlone) {
-    const std::string before = log.strLogSave();
+    const std::string before(log.strLogSave());
     QTest::keyClick(view->txtLog, Qt::Key_F, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->mnuFile->isVisible(); }, 2000));
     EXPECT_EQ(view->menuBar()->activeAction(), view->mnuFile->menuAction());
@@ -49,7 +49,7 @@ class LogWindowShortcutTest : public LogWindowKeyboardTest,
 TEST_P(LogWindowShortcutTest, ReachesItsCommand) {
     dialogs.openPaths.push_back(std::nullopt);
     dialogs.savePaths.push_back(std::nullopt);
-    const std::string before = log.strLogSave();
+    const std::string before(log.strLogSave());
     QTest::keySequence(view.get(), GetParam().keys);
     const std::string name = GetParam().name;
     EXPECT_EQ(dialogs.openPaths.empty(), name == "Open");

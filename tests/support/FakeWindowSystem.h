@@ -34,7 +34,7 @@ public:
         return it->second.rect;
     }
 
-    bool SetTopMost(WindowHandle window, bool above) override {
+    bool setTopMost(WindowHandle window, bool above) override {
         ++topMostCalls;
         if (above) {
             topMost.insert(window);
@@ -44,7 +44,7 @@ public:
         return true;
     }
 
-    bool SetSkipTaskbar(WindowHandle window) override {
+    bool setSkipTaskbar(WindowHandle window) override {
         skipTaskbar.insert(window);
         return true;
     }

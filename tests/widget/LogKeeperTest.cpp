@@ -156,7 +156,7 @@ TEST_F(LogKeeperTest, NothingIsWrittenWhileTheLogStaysTheSame) {
     EXPECT_EQ(keeper().writes(), 1);
 
     // A change undone before it was written leaves nothing to write.
-    const std::string before = strip->strLogSave();
+    const std::string before(strip->strLogSave());
     click(strip->btnReset);
     strip->historyLog().Mirror_Back(before);
     runFor(2);
@@ -262,7 +262,7 @@ protected:
         run->logView().writeLog(text);
         run->historyLog().Mirror_Back(text);
         click(run->btnEnd);
-        return run->strLogSave();
+        return std::string(run->strLogSave());
     }
     void openPrevious() { strip->logView().mnuPrevious->trigger(); }
     std::vector<QString> asked() {
@@ -298,7 +298,7 @@ TEST_F(PreviousLogTest, RestoresThePreviousRunByteForByteWithoutAskingWhenEmpty)
 TEST_F(PreviousLogTest, AsksBeforeReplacingALogThatIsNotEmpty) {
     const std::string previous = endedRunWith(OddText);
     click(strip->btnStart);
-    const std::string current = strip->strLogSave();
+    const std::string current(strip->strLogSave());
 
     dialogs.answers.push_back(zeltak::vbCancel);
     openPrevious();
@@ -314,7 +314,7 @@ TEST_F(PreviousLogTest, AsksBeforeReplacingALogThatIsNotEmpty) {
 
 TEST_F(PreviousLogTest, WithNoneThereSaysSoAndChangesNothing) {
     click(strip->btnStart);
-    const std::string current = strip->strLogSave();
+    const std::string current(strip->strLogSave());
     openPrevious();
     EXPECT_EQ(asked(), std::vector<QString>{NoFileMessage});
     EXPECT_EQ(strip->strLogSave(), current);
@@ -394,7 +394,7 @@ TEST_F(LogKeeperTest, AnUnwritableFolderIsToldOnceAndRetriedOnTheNextChange) {
     EXPECT_EQ(keeper().writes(), 3);
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
     EXPECT_EQ(told.rfind("zeltak: cannot keep the history log in ", 0), 0u) << told;
-    const std::string log = strip->strLogSave();
+    const std::string log(strip->strLogSave());
     EXPECT_EQ(log.rfind(" <00:00:01>  00:00:01\t\r\n", 0), 0u) << log; // the lap, on the start
 
     // Once the folder can be made, the next change is kept.

@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, ClearEmptiesTheLogAndTheLogWindow) {
 
 TEST_F(MainWindowTest, ExitButtonEndsAtOnceWithoutAnEntry) {
     click(window->btnStart);
-    const std::string log = window->strLogSave();
+    const std::string log(window->strLogSave());
     click(window->btnEnd);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(window->strLogSave(), log);
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, ExitButtonEndsAtOnceWithoutAnEntry) {
 TEST_F(MainWindowTest, ClosingTheWindowWhileRunningEndsAtOnce) {
     click(window->btnStart);
     runFor(2);
-    const std::string log = window->strLogSave();
+    const std::string log(window->strLogSave());
     EXPECT_TRUE(window->close());
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(window->strLogSave(), log);

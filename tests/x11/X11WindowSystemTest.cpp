@@ -145,8 +145,8 @@ TEST_F(X11WindowSystemTest, VanishedWindowAnswersNone) {
     for (const xcb_window_t gone : {w, xcb_window_t{0x7ffffff0}}) {
         EXPECT_EQ(windows->GetWindowText(gone, 250), std::nullopt);
         EXPECT_EQ(windows->GetWindowRect(gone), std::nullopt);
-        EXPECT_FALSE(windows->SetTopMost(gone, true));
-        EXPECT_FALSE(windows->SetSkipTaskbar(gone));
+        EXPECT_FALSE(windows->setTopMost(gone, true));
+        EXPECT_FALSE(windows->setSkipTaskbar(gone));
         EXPECT_FALSE(windows->setStatesBeforeMap(gone, true));
     }
     EXPECT_EQ(windows->GetWindowText(0, 250), std::nullopt);
@@ -158,14 +158,14 @@ TEST_F(X11WindowSystemTest, KeepAboveAndSkipTaskbarAreReadBack) {
     const std::optional<ScreenRect> before = windows->GetWindowRect(w);
     ASSERT_TRUE(before.has_value());
 
-    ASSERT_TRUE(windows->SetTopMost(w, true));
+    ASSERT_TRUE(windows->setTopMost(w, true));
     EXPECT_TRUE(pollUntil([&] { return display.hasState(w, "_NET_WM_STATE_ABOVE"); }, 5s));
     EXPECT_EQ(windows->GetWindowRect(w), before) << "keep-above moved the window";
 
-    ASSERT_TRUE(windows->SetTopMost(w, false));
+    ASSERT_TRUE(windows->setTopMost(w, false));
     EXPECT_TRUE(pollUntil([&] { return !display.hasState(w, "_NET_WM_STATE_ABOVE"); }, 5s));
 
-    ASSERT_TRUE(windows->SetSkipTaskbar(w));
+    ASSERT_TRUE(windows->setSkipTaskbar(w));
     EXPECT_TRUE(pollUntil([&] { return display.hasState(w, "_NET_WM_STATE_SKIP_TASKBAR"); }, 5s));
     EXPECT_EQ(windows->GetWindowRect(w), before);
 }
@@ -230,19 +230,19 @@ TEST_F(X11WindowSystemTest, KeepAboveIsAskedForOnlyWhenNotSet) {
     };
     const auto tick = [&] {
         windows->queryForeground(250);
-        EXPECT_TRUE(windows->SetTopMost(own, true));
+        EXPECT_TRUE(windows->setTopMost(own, true));
     };
-    ASSERT_TRUE(windows->SetTopMost(own, true));
+    ASSERT_TRUE(windows->setTopMost(own, true));
     ASSERT_TRUE(pollUntil([&] { return display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
     const unsigned queryOnly = requestsDuring([&] { windows->queryForeground(250); });
     EXPECT_EQ(requestsDuring(tick), queryOnly) << "keep-above was asked for although set";
 
-    ASSERT_TRUE(windows->SetTopMost(own, false)); // lost, as far as the next tick can tell
+    ASSERT_TRUE(windows->setTopMost(own, false)); // lost, as far as the next tick can tell
     ASSERT_TRUE(pollUntil([&] { return !display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
     EXPECT_GT(requestsDuring(tick), queryOnly);
     EXPECT_TRUE(pollUntil([&] { return display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
     // Without a reading just before, the request always goes out.
-    EXPECT_GT(requestsDuring([&] { EXPECT_TRUE(windows->SetTopMost(own, true)); }), 0u);
+    EXPECT_GT(requestsDuring([&] { EXPECT_TRUE(windows->setTopMost(own, true)); }), 0u);
 }
 
 TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
@@ -279,7 +279,7 @@ TEST(X11WindowSystemNoServer, BrokenConnectionAnswersNone) {
         EXPECT_EQ(windows.GetForegroundWindow(), 0u);
         EXPECT_EQ(windows.GetWindowText(1, 250), std::nullopt);
         EXPECT_EQ(windows.GetWindowRect(1), std::nullopt);
-        EXPECT_FALSE(windows.SetTopMost(1, true));
+        EXPECT_FALSE(windows.setTopMost(1, true));
         EXPECT_FALSE(windows.setStatesBeforeMap(1, true));
     }
     xcb_disconnect(broken);
