@@ -4,12 +4,12 @@ a table. Run through bench/run.sh, which gives both a display of their own.
 
 usage: compare.py ZELTAK FLOOR [SECONDS]
 
-For each program: exec to first paint and VmRSS (medians over a few starts), then, in a fresh
-process per mode (stopped, running, docked), the context switches of all its threads per
-second, and under strace the main thread's timer wake-ups and X round trips per second. A
-round trip is a write to the X connection after which the main thread blocks until the server
-answers; requests the program only sends, and replies collected without blocking, do not
-count. Figures only: nothing here passes or fails.
+For each program: exec to first paint and VmRSS (medians over a few starts, the two programs
+started in turn), then, in a fresh process per mode (stopped, running, docked), the context
+switches of all its threads per second, and under strace the main thread's timer wake-ups
+and X round trips per second. A round trip is a write to the X connection after which the main
+thread blocks until the server answers; requests the program only sends, and replies collected
+without blocking, do not count. Figures only: nothing here passes or fails.
 """
 
 import os
@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-STARTS = 7
+STARTS = 11
 
 
 def xdotool(*args):
@@ -87,17 +87,21 @@ class Program:
         self.env["XDG_RUNTIME_DIR"] = self.runtime
 
 
-def startup(binary):
-    paints, rss = [], []
-    program = Program(binary, {"ZELTAK_BENCH_FIRST_PAINT": "1"})
+def startups(binaries):
+    """Medians of first paint and RSS for each binary, the starts taken in turn: the machine's
+    load drifts, and a block of starts of one program would carry it into the ratio."""
+    paints = {b: [] for b in binaries}
+    rss = {b: [] for b in binaries}
+    programs = {b: Program(b, {"ZELTAK_BENCH_FIRST_PAINT": "1"}) for b in binaries}
     for _ in range(STARTS):
-        t0 = program.start()
-        paints.append(program.first_paint(t0))
-        wait_window(program.proc.pid)
-        time.sleep(1.5)
-        rss.append(status_field(program.proc.pid, "VmRSS") / 1024)
-        program.stop()
-    return statistics.median(paints), statistics.median(rss)
+        for binary, program in programs.items():
+            t0 = program.start()
+            paints[binary].append(program.first_paint(t0))
+            wait_window(program.proc.pid)
+            time.sleep(1.5)
+            rss[binary].append(status_field(program.proc.pid, "VmRSS") / 1024)
+            program.stop()
+    return {b: (statistics.median(paints[b]), statistics.median(rss[b])) for b in binaries}
 
 
 def trace_counts(pid, seconds):
@@ -203,9 +207,10 @@ def main():
             raise SystemExit("compare: xterm did not appear")
         rows = []
         figures = {}
+        started = startups([zeltak, floor])
         for name, binary in (("zeltak", zeltak), ("floor", floor)):
-            figures[name] = {"paint": None}
-            figures[name]["paint"], figures[name]["rss"] = startup(binary)
+            figures[name] = {}
+            figures[name]["paint"], figures[name]["rss"] = started[binary]
             for mode in ("stopped", "running", "docked"):
                 figures[name][mode] = mode_figures(binary, mode, seconds, target_window)
     finally:
