@@ -8,16 +8,7 @@ program=$1
 . "$(dirname "$0")/../support/e2e.sh"
 need_display
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_and_program
 
 . "$(dirname "$0")/logwindow_e2e.sh"
 E2E_FAIL_SHOT=/tmp/zeltak-logwindow-e2e.png

@@ -49,3 +49,10 @@ menu_open() {
 
 # Clicks at a point of a window's client area.
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# A scratch folder $work and the program's process $pid (set it once started), both gone at exit.
+scratch_and_program() {
+    work=$(mktemp -d)
+    pid=
+    trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+}
