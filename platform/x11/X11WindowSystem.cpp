@@ -334,18 +334,14 @@ std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) 
                       geometry->y + outerHeight};
 }
 
-bool X11WindowSystem::exists(xcb_window_t window) {
-    return checkedReply(m_connection, xcb_get_window_attributes(m_connection, window),
-                        xcb_get_window_attributes_reply) != nullptr;
-}
-
 bool X11WindowSystem::changeState(xcb_window_t window, bool add, xcb_atom_t first,
                                   xcb_atom_t second) {
     // The window manager owns _NET_WM_STATE of a mapped window: ask it through the root.
-    // The server does not look at the window named inside a client message, so check first.
-    if (!exists(window)) {
-        return false;
-    }
+    // The server does not look at the window named inside a client message, so whether the
+    // window still exists is asked in the same go: one wait for the server, not two. A message
+    // about a window gone meanwhile names one the window manager no longer manages; it drops it.
+    const xcb_get_window_attributes_cookie_t asked =
+        xcb_get_window_attributes(m_connection, window);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -355,24 +351,33 @@ bool X11WindowSystem::changeState(xcb_window_t window, bool add, xcb_atom_t firs
     message.data.data32[1] = first;
     message.data.data32[2] = second;
     message.data.data32[3] = SourceApplication;
-    const xcb_void_cookie_t cookie = xcb_send_event_checked(
-        m_connection, 0, m_root,
-        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-        reinterpret_cast<const char*>(&message));
-    XcbPtr<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
-    return !error;
+    // Sent to the root, which always exists: the server has nothing to refuse.
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    return checkedReply(m_connection, asked, xcb_get_window_attributes_reply) != nullptr;
+}
+
+bool X11WindowSystem::writtenBeforeMap(xcb_window_t window) const {
+    return window == m_beforeMap.window &&
+           std::chrono::steady_clock::now() - m_beforeMap.at < FreshReading;
 }
 
 bool X11WindowSystem::setTopMost(WindowHandle window, bool above) {
     if (!ready() || window == 0) {
         return false;
     }
+    // Written into the property just before the map, the state is the one the window manager
+    // took when it mapped the window: asking again would only make the strip wait for the
+    // server on the way to its first paint.
+    if (writtenBeforeMap(static_cast<xcb_window_t>(window)) && m_beforeMap.above == above) {
+        return true;
+    }
     // The follower asks every second; the window manager keeps the state once set, so only a
     // state it reported lost a moment ago is asked for again. A reading older than that (a
     // call from elsewhere) is not trusted.
-    constexpr auto Fresh = std::chrono::milliseconds(250);
     const bool seenAsWanted = window == m_topMostWindow && m_seenAbove == above &&
-                              std::chrono::steady_clock::now() - m_seenAboveAt < Fresh;
+                              std::chrono::steady_clock::now() - m_seenAboveAt < FreshReading;
     m_seenAbove.reset();
     m_topMostWindow = static_cast<xcb_window_t>(window);
     if (seenAsWanted) {
@@ -385,6 +390,9 @@ bool X11WindowSystem::setTopMost(WindowHandle window, bool above) {
 bool X11WindowSystem::setSkipTaskbar(WindowHandle window) {
     if (!ready() || window == 0) {
         return false;
+    }
+    if (writtenBeforeMap(static_cast<xcb_window_t>(window))) {
+        return true; // as for keep-above
     }
     return changeState(static_cast<xcb_window_t>(window), true, m_ewmh._NET_WM_STATE_SKIP_TASKBAR,
                        m_ewmh._NET_WM_STATE_SKIP_PAGER);
@@ -427,7 +435,11 @@ bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above) {
         m_connection, XCB_PROP_MODE_REPLACE, window, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 32,
         static_cast<std::uint32_t>(states.size()), states.data());
     const XcbPtr<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
-    return !error;
+    if (error) {
+        return false;
+    }
+    m_beforeMap = {window, above, std::chrono::steady_clock::now()};
+    return true;
 }
 
 } // namespace zeltak

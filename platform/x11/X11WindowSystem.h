@@ -62,7 +62,8 @@ private:
     WindowHandle takeActiveWindow(xcb_get_property_cookie_t cookie);
 
     std::optional<ScreenRect> frameParentRect(xcb_window_t window);
-    bool exists(xcb_window_t window);
+    // Whether setStatesBeforeMap wrote the states of this window a moment ago.
+    bool writtenBeforeMap(xcb_window_t window) const;
     bool changeState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
 
     // Takes the atoms' answers on the first call; false when the connection cannot serve.
@@ -83,6 +84,15 @@ private:
     xcb_window_t m_topMostWindow = XCB_WINDOW_NONE;
     std::optional<bool> m_seenAbove;
     std::chrono::steady_clock::time_point m_seenAboveAt{};
+    // The window whose states setStatesBeforeMap wrote last, with its keep-above, and when.
+    struct BeforeMap {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        bool above = false;
+        std::chrono::steady_clock::time_point at{};
+    };
+    BeforeMap m_beforeMap;
+    // How long a reading or a write of our own tells the state the window manager holds.
+    static constexpr std::chrono::milliseconds FreshReading{250};
 };
 
 // The first maxChars characters of a UTF-8 text. A byte that starts no valid sequence counts as

@@ -33,6 +33,16 @@ protected:
         }
     }
 
+    // Requests this connection sent while `f` ran: xcb numbers every request.
+    template <typename F> unsigned requestsDuring(const F& f) {
+        const unsigned before = xcb_get_input_focus(display.connection()).sequence;
+        f();
+        const unsigned after = xcb_get_input_focus(display.connection()).sequence;
+        xcb_discard_reply(display.connection(), before);
+        xcb_discard_reply(display.connection(), after);
+        return after - before - 1;
+    }
+
     xcb_window_t shownWindow(int x, int y, int width, int height) {
         const xcb_window_t w = display.createWindow(x, y, width, height);
         EXPECT_TRUE(display.mapAndWait(w)) << "openbox did not frame the window";
@@ -219,15 +229,6 @@ TEST_F(X11WindowSystemTest, KeepAboveIsAskedForOnlyWhenNotSet) {
     const xcb_window_t own = shownWindow(300, 200, 150, 80);
     const xcb_window_t front = shownWindow(100, 100, 400, 300);
     ASSERT_TRUE(display.activate(front));
-    // Requests this connection sent while `f` ran: xcb numbers every request.
-    const auto requestsDuring = [&](const auto& f) {
-        const unsigned before = xcb_get_input_focus(display.connection()).sequence;
-        f();
-        const unsigned after = xcb_get_input_focus(display.connection()).sequence;
-        xcb_discard_reply(display.connection(), before);
-        xcb_discard_reply(display.connection(), after);
-        return after - before - 1;
-    };
     const auto tick = [&] {
         windows->queryForeground(250);
         EXPECT_TRUE(windows->setTopMost(own, true));
@@ -268,6 +269,32 @@ TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
     // Once mapped, the property is the window manager's.
     EXPECT_FALSE(windows->setStatesBeforeMap(w, false));
     EXPECT_TRUE(display.hasState(w, "_NET_WM_STATE_ABOVE"));
+}
+
+// The strip writes its states before the map and then asks for them as every program must
+// once it is mapped: those requests are the ones just written, so nothing goes out; another
+// state, or another window, is asked for.
+TEST_F(X11WindowSystemTest, StatesJustWrittenBeforeTheMapAreNotAskedForAgain) {
+    const xcb_window_t w = display.createWindow(120, 120, 150, 80);
+    const xcb_window_t other = shownWindow(300, 300, 100, 60);
+    ASSERT_TRUE(windows->setStatesBeforeMap(w, true));
+    xcb_map_window(display.connection(), w);
+    xcb_flush(display.connection());
+    bool skipped = false;
+    bool above = false;
+    EXPECT_EQ(requestsDuring([&] {
+                  skipped = windows->setSkipTaskbar(w);
+                  above = windows->setTopMost(w, true);
+              }),
+              0u);
+    EXPECT_TRUE(skipped);
+    EXPECT_TRUE(above);
+    EXPECT_GT(requestsDuring([&] { EXPECT_TRUE(windows->setSkipTaskbar(other)); }), 0u);
+    ASSERT_TRUE(pollUntil([&] { return display.viewable(w); }, 5s));
+    EXPECT_TRUE(display.hasState(w, "_NET_WM_STATE_ABOVE"));
+    EXPECT_GT(requestsDuring([&] { EXPECT_TRUE(windows->setTopMost(w, false)); }), 0u);
+    EXPECT_TRUE(pollUntil([&] { return !display.hasState(w, "_NET_WM_STATE_ABOVE"); }, 5s));
+    EXPECT_TRUE(display.hasState(w, "_NET_WM_STATE_SKIP_TASKBAR"));
 }
 
 TEST(X11WindowSystemNoServer, BrokenConnectionAnswersNone) {
