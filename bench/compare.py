@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-STARTS = 11
+STARTS = 21
 
 
 def xdotool(*args):
