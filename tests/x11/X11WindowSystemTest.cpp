@@ -82,6 +82,13 @@ public:
         return w;
     }
 
+    // Until openbox has let go of a window that went and given the focus to the next one: it
+    // names the active window only once the focus has moved, so a name written before then
+    // would be overwritten.
+    void waitForFocusOn(xcb_window_t next) {
+        ASSERT_TRUE(pollUntil([&] { return display.activeWindow() == next; }, 5s));
+    }
+
     XcbTestDisplay display; // the toolkit's connection
     XcbTestDisplay client;  // another application's
     std::unique_ptr<X11WindowSystem> windows;
@@ -358,18 +365,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Still named active a moment after it went: answers none, and nothing of it reaches
         // the event queue (TearDown).
         ChangeCase{"Destroyed", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t other) {
                        t.client.destroy(front);
-                       ASSERT_TRUE(pollUntil([&] { return !t.display.managed(front); }, 5s));
+                       t.waitForFocusOn(other);
                        t.display.setActive(front);
                    }},
-        // Taken out of its frame by its own client, into a window of its own elsewhere.
+        // Withdrawn by its own client and put into a window of its own elsewhere, still named
+        // active. Withdrawn first: a mapped window reparented away races openbox, which may
+        // put it back on the root.
         ChangeCase{"Reparented", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t other) {
                        const xcb_window_t box = t.client.createWindow(700, 20, 400, 300, true);
                        xcb_map_window(t.client.connection(), box);
+                       xcb_unmap_window(t.client.connection(), front);
+                       t.client.sync();
+                       t.waitForFocusOn(other);
+                       ASSERT_EQ(t.display.parent(front), t.display.root());
                        t.client.reparent(front, box, 10, 10);
-                       ASSERT_TRUE(pollUntil([&] { return !t.display.managed(front); }, 5s));
+                       xcb_map_window(t.client.connection(), front);
+                       t.client.sync();
                        ASSERT_EQ(t.display.parent(front), box);
                        t.display.setActive(front);
                    }}),
