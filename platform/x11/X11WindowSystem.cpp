@@ -40,6 +40,16 @@ constexpr std::uint32_t StateAdd = 1;
 // "Normal application" as the source of a request, so the window manager honours it.
 constexpr std::uint32_t SourceApplication = 1;
 
+// The atoms of an ATOM property's value. (memcpy of an empty vector would be handed a null
+// pointer.)
+std::vector<xcb_atom_t> atomsOf(const std::string& bytes) {
+    std::vector<xcb_atom_t> atoms(bytes.size() / sizeof(xcb_atom_t));
+    if (!atoms.empty()) {
+        std::memcpy(atoms.data(), bytes.data(), atoms.size() * sizeof(xcb_atom_t));
+    }
+    return atoms;
+}
+
 // The longest title worth fetching: no UTF-8 character is longer than four bytes.
 std::uint32_t titleBytes(int maxChars) {
     constexpr int Longest = 1 << 16; // characters; more would be a bogus request
@@ -338,8 +348,7 @@ void X11WindowSystem::takeOwnState(xcb_get_property_cookie_t cookie) {
         m_seenAbove.reset();
         return;
     }
-    std::vector<xcb_atom_t> atoms(states->bytes.size() / sizeof(xcb_atom_t));
-    std::memcpy(atoms.data(), states->bytes.data(), atoms.size() * sizeof(xcb_atom_t));
+    const std::vector<xcb_atom_t> atoms = atomsOf(states->bytes);
     m_seenAbove = std::find(atoms.begin(), atoms.end(), m_ewmh._NET_WM_STATE_ABOVE) != atoms.end();
     m_seenAboveAt = std::chrono::steady_clock::now();
 }
@@ -644,8 +653,7 @@ bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above) {
     if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED || !current) {
         return false;
     }
-    std::vector<xcb_atom_t> states(current->bytes.size() / sizeof(xcb_atom_t));
-    std::memcpy(states.data(), current->bytes.data(), states.size() * sizeof(xcb_atom_t));
+    std::vector<xcb_atom_t> states = atomsOf(current->bytes);
     std::vector<xcb_atom_t> wanted = {m_ewmh._NET_WM_STATE_SKIP_TASKBAR,
                                       m_ewmh._NET_WM_STATE_SKIP_PAGER};
     if (above) {
