@@ -47,8 +47,9 @@ public:
     // GetForegroundWindow, then GetWindowText(handle, maxChars) and GetWindowRect(handle) of
     // that window, read as of one moment. The follower calls this once a second: a backend that
     // talks to a server should send every question before it waits for an answer, so that a
-    // tick costs one round trip (the X11 backend guesses the window from the last tick, and
-    // asks again only when the front window changed). The default makes the three calls.
+    // tick costs one round trip at most (the X11 backend keeps its answers and asks again only
+    // what an X event says may have changed: nothing, in a second in which nothing did). The
+    // default makes the three calls.
     virtual ForegroundWindow queryForeground(int maxChars) {
         ForegroundWindow front;
         front.handle = GetForegroundWindow();
@@ -60,9 +61,9 @@ public:
     }
 
     // Turns keep-above on or off, leaving position and size as they are. false when the
-    // window is gone. A backend may skip the request when it has just seen the window manager
-    // report that state (the X11 backend reads it in queryForeground): the follower asks for
-    // it every second.
+    // window is gone. A backend may skip the request when it knows the window manager holds
+    // that state (the X11 backend reads it in queryForeground and keeps the reading until the
+    // state changes): the follower asks for it every second.
     virtual bool setTopMost(WindowHandle window, bool above) = 0;
 
     // Keeps the window out of task bars and pagers. false when the window is gone.

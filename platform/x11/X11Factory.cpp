@@ -2,6 +2,8 @@
 #include "ScreenPixels.h"
 #include "X11WindowSystem.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -10,11 +12,37 @@ namespace zeltak {
 
 namespace {
 
+// Hands every event of Qt's connection to the backend, which learns from them what changed
+// since it last asked. Qt still handles each one: nothing is consumed.
+class EventForwarder final : public QAbstractNativeEventFilter {
+public:
+    explicit EventForwarder(X11WindowSystem& x11) : m_x11(x11) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "xcb_generic_event_t") {
+            m_x11.handleEvent(static_cast<const xcb_generic_event_t*>(message));
+        }
+        return false;
+    }
+
+private:
+    X11WindowSystem& m_x11;
+};
+
 // The X server counts device pixels; under a scale factor Qt places windows in fewer logical
 // ones, so rectangles are converted before anyone sees them.
 class LogicalX11WindowSystem final : public WindowSystem {
 public:
-    LogicalX11WindowSystem(xcb_connection_t* connection, int screen) : m_x11(connection, screen) {}
+    LogicalX11WindowSystem(xcb_connection_t* connection, int screen)
+        : m_x11(connection, screen), m_events(m_x11) {
+        QCoreApplication::instance()->installNativeEventFilter(&m_events);
+    }
+    ~LogicalX11WindowSystem() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            app->removeNativeEventFilter(&m_events);
+        }
+    }
+    LogicalX11WindowSystem(const LogicalX11WindowSystem&) = delete;
+    LogicalX11WindowSystem& operator=(const LogicalX11WindowSystem&) = delete;
 
     WindowHandle GetForegroundWindow() override { return m_x11.GetForegroundWindow(); }
     std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override {
@@ -44,6 +72,7 @@ public:
 
 private:
     X11WindowSystem m_x11;
+    EventForwarder m_events;
 };
 
 } // namespace

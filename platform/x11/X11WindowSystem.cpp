@@ -40,6 +40,16 @@ constexpr std::uint32_t StateAdd = 1;
 // "Normal application" as the source of a request, so the window manager honours it.
 constexpr std::uint32_t SourceApplication = 1;
 
+// The atoms of an ATOM property's value. (memcpy of an empty vector would be handed a null
+// pointer.)
+std::vector<xcb_atom_t> atomsOf(const std::string& bytes) {
+    std::vector<xcb_atom_t> atoms(bytes.size() / sizeof(xcb_atom_t));
+    if (!atoms.empty()) {
+        std::memcpy(atoms.data(), bytes.data(), atoms.size() * sizeof(xcb_atom_t));
+    }
+    return atoms;
+}
+
 // The longest title worth fetching: no UTF-8 character is longer than four bytes.
 std::uint32_t titleBytes(int maxChars) {
     constexpr int Longest = 1 << 16; // characters; more would be a bogus request
@@ -160,6 +170,7 @@ WindowHandle X11WindowSystem::GetForegroundWindow() {
 }
 
 void X11WindowSystem::askTitle(WindowQuestions& q, int maxChars) {
+    q.title = true;
     // WM_NAME counts only where _NET_WM_NAME is empty, but asking for both at once saves
     // waiting twice.
     q.netName =
@@ -168,26 +179,23 @@ void X11WindowSystem::askTitle(WindowQuestions& q, int maxChars) {
 }
 
 void X11WindowSystem::askRect(WindowQuestions& q) {
+    q.rect = true;
     q.geometry = xcb_get_geometry(m_connection, q.window);
     q.origin = xcb_translate_coordinates(m_connection, q.window, m_root, 0, 0);
     q.extents = askProperty(q.window, m_ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 16);
 }
 
-X11WindowSystem::WindowQuestions X11WindowSystem::askAbout(xcb_window_t window, int maxChars) {
-    WindowQuestions q;
-    q.window = window;
-    askTitle(q, maxChars);
-    askRect(q);
-    return q;
-}
-
 void X11WindowSystem::discard(const WindowQuestions& q) {
     // Each reply or error is dropped as it comes; none reaches the event queue.
-    xcb_discard_reply(m_connection, q.netName.sequence);
-    xcb_discard_reply(m_connection, q.wmName.sequence);
-    xcb_discard_reply(m_connection, q.geometry.sequence);
-    xcb_discard_reply(m_connection, q.origin.sequence);
-    xcb_discard_reply(m_connection, q.extents.sequence);
+    if (q.title) {
+        xcb_discard_reply(m_connection, q.netName.sequence);
+        xcb_discard_reply(m_connection, q.wmName.sequence);
+    }
+    if (q.rect) {
+        xcb_discard_reply(m_connection, q.geometry.sequence);
+        xcb_discard_reply(m_connection, q.origin.sequence);
+        xcb_discard_reply(m_connection, q.extents.sequence);
+    }
 }
 
 std::optional<std::string> X11WindowSystem::takeTitle(const WindowQuestions& q, int maxChars) {
@@ -260,51 +268,269 @@ std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
     return takeRect(q);
 }
 
+bool X11WindowSystem::ownWindow(xcb_window_t window) const {
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+void X11WindowSystem::selectEvents(xcb_window_t window, std::uint32_t mask) {
+    // Event masks are kept per client: this sets the toolkit's connection's mask on another
+    // client's window, which Qt never sets itself (it ignores events of windows it does not
+    // know). A window gone meanwhile answers BadWindow, dropped here instead of reaching Qt.
+    xcb_discard_reply(m_connection, xcb_change_window_attributes_checked(m_connection, window,
+                                                                         XCB_CW_EVENT_MASK, &mask)
+                                        .sequence);
+}
+
+void X11WindowSystem::forgetFront() {
+    m_front.tracked = false;
+    m_front.title.reset();
+    m_front.rect.reset();
+}
+
+void X11WindowSystem::track(xcb_window_t window) {
+    for (const xcb_window_t selected : m_selected) {
+        selectEvents(selected, 0);
+    }
+    m_selected.clear();
+    m_front = Front{};
+    m_front.window = window;
+    // Selected before anything is asked, in the same go: a change after the selection is
+    // reported, one before it is in the answer. Our own windows carry the toolkit's mask,
+    // which is only read.
+    constexpr std::uint32_t FrontEvents =
+        XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::optional<xcb_get_window_attributes_cookie_t> toolkitMask;
+    if (ownWindow(window)) {
+        toolkitMask = xcb_get_window_attributes(m_connection, window);
+    } else {
+        selectEvents(window, FrontEvents);
+        m_selected.push_back(window);
+    }
+    xcb_query_tree_cookie_t asked = xcb_query_tree(m_connection, window);
+    bool watched = true;
+    if (toolkitMask) {
+        const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
+            checkedReply(m_connection, *toolkitMask, xcb_get_window_attributes_reply);
+        watched = attributes && (attributes->your_event_mask & FrontEvents) == FrontEvents;
+    }
+    m_front.titleWatched = watched;
+    m_front.rectWatched = watched;
+    // A window manager's frame moving reports a ConfigureNotify on the frame only, so every
+    // ancestor below the root is watched for its structure. The depth guard keeps a racing
+    // tree from looping forever.
+    for (int depth = 0; depth < 64; ++depth) {
+        const XcbPtr<xcb_query_tree_reply_t> tree =
+            checkedReply(m_connection, asked, xcb_query_tree_reply);
+        if (!tree) {
+            return; // gone meanwhile
+        }
+        if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE) {
+            m_front.tracked = true;
+            return;
+        }
+        const xcb_window_t parent = tree->parent;
+        m_front.ancestors.push_back(parent);
+        if (ownWindow(parent)) {
+            m_front.rectWatched = false; // Qt nests none of its top-level windows; no guess
+        } else {
+            selectEvents(parent, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+            m_selected.push_back(parent);
+        }
+        asked = xcb_query_tree(m_connection, parent);
+    }
+    xcb_discard_reply(m_connection, asked.sequence);
+}
+
+void X11WindowSystem::takeOwnState(xcb_get_property_cookie_t cookie) {
+    const std::optional<Property> states = takeProperty(cookie, XCB_ATOM_ATOM);
+    if (!states) {
+        m_seenAbove.reset();
+        return;
+    }
+    const std::vector<xcb_atom_t> atoms = atomsOf(states->bytes);
+    m_seenAbove = std::find(atoms.begin(), atoms.end(), m_ewmh._NET_WM_STATE_ABOVE) != atoms.end();
+    m_seenAboveAt = std::chrono::steady_clock::now();
+}
+
 ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
     if (!ready()) {
         return {};
     }
-    // Everything goes out before the first answer is awaited: the active window, what the
-    // follower needs of last second's front window, and our own keep-above state.
-    const xcb_get_property_cookie_t active =
-        askProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4);
-    std::optional<WindowQuestions> guess;
-    if (m_lastForeground != XCB_WINDOW_NONE) {
-        guess = askAbout(m_lastForeground, maxChars);
+    // Only what no event has confirmed since it was read is asked: nothing at all in a second
+    // in which nothing changed. A change whose event the main thread has not handled yet when
+    // this runs is seen at the next tick: the strip follows it a second late at worst, as it
+    // would when asking every second.
+    //
+    // Everything goes out before the first answer is awaited: the active window, what is
+    // missing of last second's front window, and our own keep-above state. Qt selects property
+    // changes on the root; whether it does is read once, with the first tick's questions.
+    std::optional<xcb_get_window_attributes_cookie_t> rootMask;
+    if (!m_rootWatched) {
+        rootMask = xcb_get_window_attributes(m_connection, m_root);
     }
-    std::optional<xcb_get_property_cookie_t> ownState;
-    if (m_topMostWindow != XCB_WINDOW_NONE) {
-        ownState = askProperty(m_topMostWindow, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM,
-                               64 * sizeof(xcb_atom_t));
+    std::optional<xcb_get_property_cookie_t> active;
+    if (!m_active) {
+        active = askProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4);
     }
-
-    const WindowHandle handle = takeActiveWindow(active);
-    m_seenAbove.reset();
-    if (ownState) {
-        if (const std::optional<Property> states = takeProperty(*ownState, XCB_ATOM_ATOM)) {
-            std::vector<xcb_atom_t> atoms(states->bytes.size() / sizeof(xcb_atom_t));
-            std::memcpy(atoms.data(), states->bytes.data(), atoms.size() * sizeof(xcb_atom_t));
-            m_seenAbove =
-                std::find(atoms.begin(), atoms.end(), m_ewmh._NET_WM_STATE_ABOVE) != atoms.end();
-            m_seenAboveAt = std::chrono::steady_clock::now();
+    const auto titleKnown = [&] {
+        return m_front.title && m_front.titleChars == maxChars;
+    };
+    WindowQuestions q;
+    q.window = m_front.window;
+    if (m_front.tracked && (!m_active || *m_active == m_front.window)) {
+        if (!titleKnown()) {
+            askTitle(q, maxChars);
+        }
+        if (!m_front.rect) {
+            askRect(q);
         }
     }
-    if (guess && guess->window != handle) {
-        discard(*guess);
-        guess.reset();
+    std::optional<xcb_get_window_attributes_cookie_t> ownMask;
+    std::optional<xcb_get_property_cookie_t> ownState;
+    if (m_topMostWindow != XCB_WINDOW_NONE) {
+        if (!m_topMostWatched) {
+            if (ownWindow(m_topMostWindow)) {
+                ownMask = xcb_get_window_attributes(m_connection, m_topMostWindow);
+            } else {
+                m_topMostWatched = false; // another client's: its mask is not ours to read
+            }
+        }
+        if (!m_seenAbove || m_topMostWatched != true) {
+            ownState = askProperty(m_topMostWindow, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM,
+                                   64 * sizeof(xcb_atom_t));
+        }
     }
-    m_lastForeground = static_cast<xcb_window_t>(handle);
-    if (handle == 0) {
-        return {};
+
+    if (rootMask) {
+        const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
+            checkedReply(m_connection, *rootMask, xcb_get_window_attributes_reply);
+        m_rootWatched =
+            attributes && (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE) != 0;
     }
-    if (!guess) {
-        guess = askAbout(static_cast<xcb_window_t>(handle), maxChars); // a new front window
+    WindowHandle handle = 0;
+    if (active) {
+        handle = takeActiveWindow(*active);
+        if (*m_rootWatched) {
+            m_active = handle;
+        }
+    } else {
+        handle = *m_active;
+    }
+    if (ownMask) {
+        const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
+            checkedReply(m_connection, *ownMask, xcb_get_window_attributes_reply);
+        m_topMostWatched =
+            attributes && (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE) != 0;
+    }
+    if (ownState) {
+        takeOwnState(*ownState);
+    }
+
+    const auto window = static_cast<xcb_window_t>(handle);
+    if (window != m_front.window || !m_front.tracked) {
+        discard(q);
+        q = WindowQuestions{};
+        q.window = window;
+        if (window == XCB_WINDOW_NONE) {
+            return {};
+        }
+        track(window); // a new front window, or one whose tree changed
+    }
+    if (!q.title && !titleKnown()) {
+        askTitle(q, maxChars);
+    }
+    if (!q.rect && !m_front.rect) {
+        askRect(q);
     }
     ForegroundWindow front;
     front.handle = handle;
-    front.title = takeTitle(*guess, maxChars);
-    front.rect = takeRect(*guess);
+    if (q.title) {
+        front.title = takeTitle(q, maxChars);
+        // A missing answer is asked again; one that no event will report stale is not kept.
+        if (front.title && m_front.tracked && m_front.titleWatched) {
+            m_front.title = front.title;
+            m_front.titleChars = maxChars;
+        }
+    } else {
+        front.title = m_front.title;
+    }
+    if (q.rect) {
+        front.rect = takeRect(q);
+        if (front.rect && m_front.tracked && m_front.rectWatched) {
+            m_front.rect = front.rect;
+        }
+    } else {
+        front.rect = m_front.rect;
+    }
     return front;
+}
+
+void X11WindowSystem::handleEvent(const xcb_generic_event_t* event) {
+    // Before the first query nothing is known, so nothing can be stale; and the atoms'
+    // answers are not awaited here, on the way to the strip's first paint.
+    if (!m_ready || !event) {
+        return;
+    }
+    const auto inFront = [this](xcb_window_t window) {
+        return window != XCB_WINDOW_NONE &&
+               (window == m_front.window ||
+                std::find(m_front.ancestors.begin(), m_front.ancestors.end(), window) !=
+                    m_front.ancestors.end());
+    };
+    // A window manager's synthetic ConfigureNotify (ICCCM 4.1.5) counts as a real one.
+    switch (event->response_type & ~0x80) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (e->window == m_root && e->atom == m_ewmh._NET_ACTIVE_WINDOW) {
+            m_active.reset();
+        }
+        if (e->window == m_front.window && e->window != XCB_WINDOW_NONE) {
+            if (e->atom == m_ewmh._NET_WM_NAME || e->atom == XCB_ATOM_WM_NAME) {
+                m_front.title.reset();
+            } else if (e->atom == m_ewmh._NET_FRAME_EXTENTS) {
+                m_front.rect.reset();
+            }
+        }
+        if (e->window == m_topMostWindow && e->atom == m_ewmh._NET_WM_STATE) {
+            m_seenAbove.reset();
+        }
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+        if (inFront(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window)) {
+            m_front.rect.reset();
+        }
+        break;
+    case XCB_GRAVITY_NOTIFY:
+        if (inFront(reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->window)) {
+            m_front.rect.reset();
+        }
+        break;
+    case XCB_MAP_NOTIFY:
+        if (inFront(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window)) {
+            m_front.rect.reset();
+        }
+        break;
+    case XCB_UNMAP_NOTIFY:
+        if (inFront(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window)) {
+            m_front.rect.reset();
+        }
+        break;
+    // The tree the selections were made along is no longer there: walked again next time.
+    case XCB_REPARENT_NOTIFY:
+        if (inFront(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window)) {
+            forgetFront();
+        }
+        break;
+    case XCB_DESTROY_NOTIFY:
+        if (inFront(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window)) {
+            forgetFront();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) {
@@ -373,16 +599,26 @@ bool X11WindowSystem::setTopMost(WindowHandle window, bool above) {
     if (writtenBeforeMap(static_cast<xcb_window_t>(window)) && m_beforeMap.above == above) {
         return true;
     }
+    if (window != m_topMostWindow) {
+        m_topMostWindow = static_cast<xcb_window_t>(window);
+        m_topMostWatched.reset();
+        m_seenAbove.reset();
+    }
     // The follower asks every second; the window manager keeps the state once set, so only a
-    // state it reported lost a moment ago is asked for again. A reading older than that (a
-    // call from elsewhere) is not trusted.
-    const bool seenAsWanted = window == m_topMostWindow && m_seenAbove == above &&
-                              std::chrono::steady_clock::now() - m_seenAboveAt < FreshReading;
-    m_seenAbove.reset();
-    m_topMostWindow = static_cast<xcb_window_t>(window);
+    // state it reported lost is asked for again. Where the toolkit's mask reports the window's
+    // property changes the reading holds until _NET_WM_STATE changes; elsewhere a reading
+    // older than a moment (a call from elsewhere) is not trusted, and each is used once.
+    const bool watched = m_topMostWatched == true;
+    const bool seenAsWanted =
+        m_seenAbove == above &&
+        (watched || std::chrono::steady_clock::now() - m_seenAboveAt < FreshReading);
     if (seenAsWanted) {
+        if (!watched) {
+            m_seenAbove.reset();
+        }
         return true;
     }
+    m_seenAbove.reset(); // the window manager's answer is read at the next query
     return changeState(static_cast<xcb_window_t>(window), above, m_ewmh._NET_WM_STATE_ABOVE,
                        XCB_ATOM_NONE);
 }
@@ -417,8 +653,7 @@ bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above) {
     if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED || !current) {
         return false;
     }
-    std::vector<xcb_atom_t> states(current->bytes.size() / sizeof(xcb_atom_t));
-    std::memcpy(states.data(), current->bytes.data(), states.size() * sizeof(xcb_atom_t));
+    std::vector<xcb_atom_t> states = atomsOf(current->bytes);
     std::vector<xcb_atom_t> wanted = {m_ewmh._NET_WM_STATE_SKIP_TASKBAR,
                                       m_ewmh._NET_WM_STATE_SKIP_PAGER};
     if (above) {

@@ -8,12 +8,17 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zeltak {
 
 // The window-system calls over an X connection with an EWMH window manager. Every request is
 // checked, so a window that has gone away answers as an error value here instead of reaching
 // the toolkit's event queue (where Qt would print it).
+//
+// queryForeground keeps what it answered and asks again only what an event of the connection
+// (handed in through handleEvent) says may have changed: a second in which nothing changed
+// sends no request at all.
 class X11WindowSystem final : public WindowSystem {
 public:
     // The connection stays the caller's; it must outlive this object.
@@ -29,6 +34,10 @@ public:
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
     bool setStatesBeforeMap(WindowHandle window, bool above) override;
+
+    // Every event the connection receives, errors included; it only forgets answers that the
+    // event makes stale and never asks the server anything.
+    void handleEvent(const xcb_generic_event_t* event);
 
 private:
     // The property's actual type and, when that is the one asked for (XCB_ATOM_ANY: any), its
@@ -47,6 +56,8 @@ private:
     // cookie is then either taken or discarded, once.
     struct WindowQuestions {
         xcb_window_t window = XCB_WINDOW_NONE;
+        bool title = false; // which of the two groups went out
+        bool rect = false;
         xcb_get_property_cookie_t netName{};
         xcb_get_property_cookie_t wmName{};
         xcb_get_geometry_cookie_t geometry{};
@@ -55,7 +66,6 @@ private:
     };
     void askTitle(WindowQuestions& questions, int maxChars);
     void askRect(WindowQuestions& questions);
-    WindowQuestions askAbout(xcb_window_t window, int maxChars);
     std::optional<std::string> takeTitle(const WindowQuestions& questions, int maxChars);
     std::optional<ScreenRect> takeRect(const WindowQuestions& questions);
     void discard(const WindowQuestions& questions);
@@ -69,6 +79,18 @@ private:
     // Takes the atoms' answers on the first call; false when the connection cannot serve.
     bool ready();
 
+    // A window this connection created: its event mask is the toolkit's, never ours to set.
+    bool ownWindow(xcb_window_t window) const;
+    // Sets this connection's event mask on a window of another client; a window gone meanwhile
+    // fails quietly.
+    void selectEvents(xcb_window_t window, std::uint32_t mask);
+    // Starts following a new front window: the selections of the old one go, the window and
+    // its ancestors below the root are selected and walked. Where the walk does not end (a
+    // window gone meanwhile) it stays untracked, and nothing asked about it is kept.
+    void track(xcb_window_t window);
+    void forgetFront();
+    void takeOwnState(xcb_get_property_cookie_t cookie);
+
     xcb_connection_t* m_connection;
     int m_screenNumber;
     xcb_ewmh_connection_t m_ewmh{};
@@ -76,12 +98,39 @@ private:
     bool m_ready = false;
     xcb_window_t m_root = XCB_WINDOW_NONE;
 
-    // The front window of the last queryForeground: asked about before the answer says which
-    // window is in front, as it is the same one nearly every second.
-    xcb_window_t m_lastForeground = XCB_WINDOW_NONE;
-    // The window setTopMost last asked about, whether the window manager had keep-above set on
-    // it at the last queryForeground (nullopt: not read, or unreadable) and when that was read.
+    // Whether the toolkit's event mask on the root reports property changes (nullopt: not
+    // read yet). Where it does, the active window is known until _NET_ACTIVE_WINDOW changes.
+    std::optional<bool> m_rootWatched;
+    std::optional<WindowHandle> m_active;
+
+    // The front window of the last queryForeground and what is known of it. It is asked about
+    // before the answer says which window is in front, as it is the same one nearly every
+    // second.
+    struct Front {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        // The window's ancestors below the root, nearest first, as the last walk found them.
+        std::vector<xcb_window_t> ancestors;
+        // Selections and walk in place; false: walked again at the next query.
+        bool tracked = false;
+        // Whether events report changes of the title and of the rectangle: not where the
+        // window or an ancestor is one of ours without the toolkit's mask.
+        bool titleWatched = false;
+        bool rectWatched = false;
+        std::optional<std::string> title; // nullopt: to be asked
+        int titleChars = 0;
+        std::optional<ScreenRect> rect; // nullopt: to be asked
+    };
+    Front m_front;
+    // Windows of other clients whose event mask this connection set: cleared when the front
+    // window changes.
+    std::vector<xcb_window_t> m_selected;
+
+    // The window setTopMost last asked about and whether the window manager had keep-above
+    // set on it (nullopt: not read, unreadable or stale). Where the toolkit's mask reports
+    // that window's property changes, the reading holds until _NET_WM_STATE changes;
+    // elsewhere only briefly after it was read.
     xcb_window_t m_topMostWindow = XCB_WINDOW_NONE;
+    std::optional<bool> m_topMostWatched; // nullopt: not checked yet
     std::optional<bool> m_seenAbove;
     std::chrono::steady_clock::time_point m_seenAboveAt{};
     // The window whose states setStatesBeforeMap wrote last, with its keep-above, and when.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -16,19 +17,26 @@ using zeltak::test::XcbTestDisplay;
 
 namespace {
 
+// What Qt selects on its own windows and on the root, for the windows that stand for ours.
+constexpr std::uint32_t ToolkitMask =
+    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_EXPOSURE;
+constexpr std::uint32_t ToolkitRootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+
 class X11WindowSystemTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         if (!XcbTestDisplay::configured()) {
             GTEST_SKIP() << "DISPLAY is not set";
         }
         ASSERT_TRUE(display.ok()) << "no X server answers on DISPLAY=" << XcbTestDisplay::name();
+        ASSERT_TRUE(client.ok());
+        display.selectEvents(display.root(), ToolkitRootMask);
         windows = std::make_unique<X11WindowSystem>(display.connection(), display.screenNumber());
     }
     void TearDown() override {
         if (display.ok()) {
             // Every request of the backend is checked: no error may reach the event queue.
-            EXPECT_EQ(display.drainErrors(), 0);
+            EXPECT_EQ(m_errors + display.drainErrors(), 0);
             EXPECT_EQ(xcb_connection_has_error(display.connection()), 0);
         }
     }
@@ -43,14 +51,50 @@ protected:
         return after - before - 1;
     }
 
-    xcb_window_t shownWindow(int x, int y, int width, int height) {
-        const xcb_window_t w = display.createWindow(x, y, width, height);
+    // Hands the backend every event that has reached the connection so far, as Qt's event
+    // filter does between two ticks.
+    void feedEvents() {
+        display.sync();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(display.connection())) {
+            if (event->response_type == 0) {
+                ++m_errors;
+            }
+            windows->handleEvent(event);
+            std::free(event);
+        }
+    }
+    // One tick of the dock follower.
+    ForegroundWindow query() {
+        feedEvents();
+        return windows->queryForeground(250);
+    }
+
+    // A window of ours (this connection's), with the toolkit's mask or another.
+    xcb_window_t shownWindow(int x, int y, int width, int height, std::uint32_t mask = 0) {
+        const xcb_window_t w = display.createWindow(x, y, width, height, false, mask);
         EXPECT_TRUE(display.mapAndWait(w)) << "openbox did not frame the window";
         return w;
     }
+    // Another application's window.
+    xcb_window_t clientWindow(int x, int y, int width, int height) {
+        const xcb_window_t w = client.createWindow(x, y, width, height);
+        EXPECT_TRUE(client.mapAndWait(w)) << "openbox did not frame the window";
+        return w;
+    }
 
-    XcbTestDisplay display;
+    // Until openbox has let go of a window that went and given the focus to the next one: it
+    // names the active window only once the focus has moved, so a name written before then
+    // would be overwritten.
+    void waitForFocusOn(xcb_window_t next) {
+        ASSERT_TRUE(pollUntil([&] { return display.activeWindow() == next; }, 5s));
+    }
+
+    XcbTestDisplay display; // the toolkit's connection
+    XcbTestDisplay client;  // another application's
     std::unique_ptr<X11WindowSystem> windows;
+
+private:
+    int m_errors = 0;
 };
 
 TEST_F(X11WindowSystemTest, ForegroundWindowFollowsActivation) {
@@ -189,13 +233,13 @@ TEST_F(X11WindowSystemTest, ForegroundQueryAnswersAsTheSingleCalls) {
     display.setWmName(second, "Second");
     for (const xcb_window_t w : {first, first, second, first}) {
         ASSERT_TRUE(display.activate(w));
-        const ForegroundWindow front = windows->queryForeground(250);
+        const ForegroundWindow front = query();
         EXPECT_EQ(front.handle, w);
         ASSERT_TRUE(front.rect.has_value());
         EXPECT_EQ(front.rect, windows->GetWindowRect(w));
         EXPECT_EQ(front.title, windows->GetWindowText(w, 250));
     }
-    EXPECT_EQ(windows->queryForeground(250).title, "First");
+    EXPECT_EQ(query().title, "First");
 }
 
 // A front window that is gone, or an id nobody holds, answers none for title and rectangle,
@@ -203,31 +247,256 @@ TEST_F(X11WindowSystemTest, ForegroundQueryAnswersAsTheSingleCalls) {
 TEST_F(X11WindowSystemTest, ForegroundQueryOnAVanishedWindowAnswersNone) {
     const xcb_window_t w = shownWindow(100, 100, 200, 100);
     ASSERT_TRUE(display.activate(w));
-    ASSERT_TRUE(windows->queryForeground(250).rect.has_value());
+    ASSERT_TRUE(query().rect.has_value());
     display.destroy(w);
-    const xcb_atom_t active = display.atom("_NET_ACTIVE_WINDOW");
     for (const xcb_window_t gone : {w, xcb_window_t{0x7ffffff0}}) {
         // Named as active, as a window manager may for a moment after the window went.
-        xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, display.root(), active,
-                            XCB_ATOM_WINDOW, 32, 1, &gone);
-        xcb_flush(display.connection());
-        const ForegroundWindow front = windows->queryForeground(250);
-        EXPECT_EQ(front.handle, gone);
-        EXPECT_EQ(front.title, std::nullopt);
-        EXPECT_EQ(front.rect, std::nullopt);
+        display.setActive(gone);
+        for (int tick = 0; tick < 2; ++tick) {
+            const ForegroundWindow front = query();
+            EXPECT_EQ(front.handle, gone);
+            EXPECT_EQ(front.title, std::nullopt);
+            EXPECT_EQ(front.rect, std::nullopt);
+        }
     }
-    const xcb_window_t none = XCB_WINDOW_NONE;
-    xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, display.root(), active,
-                        XCB_ATOM_WINDOW, 32, 1, &none);
-    xcb_flush(display.connection());
-    EXPECT_EQ(windows->queryForeground(250).handle, 0u);
+    display.setActive(XCB_WINDOW_NONE);
+    EXPECT_EQ(query().handle, 0u);
+}
+
+// Changes of the front window and of which window is in front, each seen at the next tick,
+// once the backend has had the connection's events.
+struct ChangeCase {
+    const char* name;
+    bool wmNameOnly; // the front window's title is in WM_NAME alone
+    void (*change)(X11WindowSystemTest& t, xcb_window_t front, xcb_window_t other);
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrontChange : public X11WindowSystemTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(FrontChange, IsSeenAtTheNextTick) {
+    const ChangeCase& c = GetParam();
+    const xcb_window_t front = clientWindow(200, 150, 300, 120);
+    const xcb_window_t other = clientWindow(600, 400, 250, 100);
+    if (c.wmNameOnly) {
+        client.setWmName(front, "Front");
+    } else {
+        client.setNetWmName(front, "Front");
+    }
+    client.setNetWmName(other, "Other");
+    ASSERT_TRUE(display.activate(front));
+    const ForegroundWindow before = query();
+    ASSERT_EQ(before.handle, front);
+    ASSERT_EQ(before.title, "Front");
+    ASSERT_TRUE(before.rect.has_value());
+    query(); // what the activation stirred up has been asked again
+
+    c.change(*this, front, other);
+    const ForegroundWindow after = query();
+    // The single calls ask afresh every time.
+    const zeltak::WindowHandle expected = windows->GetForegroundWindow();
+    EXPECT_EQ(after.handle, expected);
+    EXPECT_EQ(after.title, windows->GetWindowText(expected, 250));
+    EXPECT_EQ(after.rect, windows->GetWindowRect(expected));
+    EXPECT_TRUE(after.handle != before.handle || after.title != before.title ||
+                after.rect != before.rect)
+        << "the change changed nothing the follower sees";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X11, FrontChange,
+    ::testing::Values(
+        // Only the frame reports this move, as when a window manager moves its frame without
+        // telling the client: the client window keeps its place in the frame. Override-redirect
+        // for the moment, so that the server does not hand the request to openbox.
+        ChangeCase{"FrameMoved", false,
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                       const xcb_window_t frame = t.display.frameWindow(front);
+                       const auto was = t.display.frameWindowRect(front);
+                       ASSERT_TRUE(was.has_value());
+                       t.client.setOverrideRedirect(frame, true);
+                       t.client.configure(frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                                          {static_cast<std::uint32_t>(was->x + 40),
+                                           static_cast<std::uint32_t>(was->y + 25)});
+                       t.client.setOverrideRedirect(frame, false);
+                       const auto now = t.display.frameWindowRect(front);
+                       ASSERT_TRUE(now.has_value());
+                       ASSERT_EQ(now->x, was->x + 40);
+                   }},
+        ChangeCase{"MovedByTheWindowManager", false,
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                       ASSERT_TRUE(t.client.moveClient(front, 260, 190));
+                   }},
+        ChangeCase{"Resized", false,
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                       t.client.configure(front, XCB_CONFIG_WINDOW_WIDTH, {360});
+                       ASSERT_TRUE(pollUntil(
+                           [&] {
+                               const auto now = t.display.clientRect(front);
+                               return now && now->width == 360;
+                           },
+                           5s));
+                   }},
+        ChangeCase{"NetWmNameChanged", false,
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                       t.client.setNetWmName(front, "Renamed");
+                       t.client.sync();
+                   }},
+        ChangeCase{"WmNameOnlyChanged", true,
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                       t.client.setWmName(front, "Renamed");
+                       t.client.sync();
+                   }},
+        // As a window manager does when it redecorates the window.
+        ChangeCase{"FrameExtentsChanged", false,
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                       const std::uint32_t extents[] = {7, 7, 31, 9};
+                       xcb_change_property(t.client.connection(), XCB_PROP_MODE_REPLACE, front,
+                                           t.client.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
+                                           32, 4, extents);
+                       t.client.sync();
+                   }},
+        ChangeCase{"AnotherWindowActivated", false,
+                   [](X11WindowSystemTest& t, xcb_window_t, xcb_window_t other) {
+                       ASSERT_TRUE(t.display.activate(other));
+                   }},
+        // Still named active a moment after it went: answers none, and nothing of it reaches
+        // the event queue (TearDown).
+        ChangeCase{"Destroyed", false,
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t other) {
+                       t.client.destroy(front);
+                       t.waitForFocusOn(other);
+                       t.display.setActive(front);
+                   }},
+        // Withdrawn by its own client and put into a window of its own elsewhere, still named
+        // active. Withdrawn first: a mapped window reparented away races openbox, which may
+        // put it back on the root.
+        ChangeCase{"Reparented", false,
+                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t other) {
+                       const xcb_window_t box = t.client.createWindow(700, 20, 400, 300, true);
+                       xcb_map_window(t.client.connection(), box);
+                       xcb_unmap_window(t.client.connection(), front);
+                       t.client.sync();
+                       t.waitForFocusOn(other);
+                       ASSERT_EQ(t.display.parent(front), t.display.root());
+                       t.client.reparent(front, box, 10, 10);
+                       xcb_map_window(t.client.connection(), front);
+                       t.client.sync();
+                       ASSERT_EQ(t.display.parent(front), box);
+                       t.display.setActive(front);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An unmanaged window moves with a new parent once reparented: the windows it is watched
+// through are walked again.
+TEST_F(X11WindowSystemTest, ReparentedFrontWindowIsFollowedInItsNewParent) {
+    const xcb_window_t w = client.createWindow(100, 100, 80, 60, /*overrideRedirect=*/true);
+    const xcb_window_t box = client.createWindow(400, 300, 200, 150, /*overrideRedirect=*/true);
+    // No frame, and extents that say so: the rectangle is the window's own.
+    const std::uint32_t noExtents[] = {0, 0, 0, 0};
+    xcb_change_property(client.connection(), XCB_PROP_MODE_REPLACE, w,
+                        client.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4, noExtents);
+    for (const xcb_window_t x : {w, box}) {
+        xcb_map_window(client.connection(), x);
+    }
+    client.sync();
+    display.setActive(w);
+    EXPECT_EQ(query().rect, (ScreenRect{100, 100, 180, 160}));
+    client.reparent(w, box, 20, 10);
+    EXPECT_EQ(query().rect, (ScreenRect{420, 310, 500, 370}));
+    client.configure(box, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {450, 320});
+    EXPECT_EQ(query().rect, (ScreenRect{470, 330, 550, 390}));
+}
+
+// A tick in which nothing changed asks the server nothing; the toolkit's own masks, on the
+// root and on our windows, are only read, and a window no longer in front is no longer
+// watched.
+TEST_F(X11WindowSystemTest, NothingChangedAsksNothing) {
+    const xcb_window_t own = shownWindow(300, 200, 150, 80, ToolkitMask);
+    const xcb_window_t front = clientWindow(100, 100, 400, 300);
+    client.setNetWmName(front, "Front");
+    ASSERT_TRUE(windows->setTopMost(own, true));
+    ASSERT_TRUE(pollUntil([&] { return display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
+    ASSERT_TRUE(display.activate(front));
+    const auto tick = [&] {
+        const ForegroundWindow answer = windows->queryForeground(250);
+        EXPECT_TRUE(windows->setTopMost(own, true));
+        return answer;
+    };
+    const ForegroundWindow first = query();
+    ASSERT_EQ(first.title, "Front");
+    query();
+    for (int i = 0; i < 3; ++i) {
+        feedEvents();
+        ForegroundWindow again;
+        EXPECT_EQ(requestsDuring([&] { again = tick(); }), 0u) << "tick " << i;
+        EXPECT_EQ(again.handle, first.handle);
+        EXPECT_EQ(again.title, first.title);
+        EXPECT_EQ(again.rect, first.rect);
+    }
+    // A property the follower does not read changes nothing it asks.
+    const std::uint32_t userTime = 12345;
+    xcb_change_property(client.connection(), XCB_PROP_MODE_REPLACE, front,
+                        client.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &userTime);
+    client.sync();
+    feedEvents();
+    EXPECT_EQ(requestsDuring(tick), 0u);
+
+    EXPECT_EQ(display.eventMask(front),
+              std::uint32_t{XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY});
+    const xcb_window_t frame = display.frameWindow(front);
+    EXPECT_EQ(display.eventMask(frame), std::uint32_t{XCB_EVENT_MASK_STRUCTURE_NOTIFY});
+    // Our own window in front: the toolkit's mask tells, and stays as it was.
+    display.setNetWmName(own, "Own");
+    ASSERT_TRUE(display.activate(own));
+    EXPECT_EQ(query().title, "Own");
+    display.setNetWmName(own, "Own, renamed");
+    EXPECT_EQ(query().title, "Own, renamed");
+    feedEvents();
+    EXPECT_EQ(requestsDuring([&] { windows->queryForeground(250); }), 0u);
+    EXPECT_EQ(display.eventMask(front), 0u);
+    EXPECT_EQ(display.eventMask(frame), 0u);
+    EXPECT_EQ(display.eventMask(own), ToolkitMask);
+    EXPECT_EQ(display.eventMask(display.root()), ToolkitRootMask);
+}
+
+// Where the toolkit does not watch the root's properties, the active window is asked every
+// tick, and the rest only when it changed.
+TEST_F(X11WindowSystemTest, UnwatchedRootIsAskedEveryTick) {
+    display.selectEvents(display.root(), 0);
+    const xcb_window_t first = clientWindow(100, 100, 300, 200);
+    const xcb_window_t second = clientWindow(500, 300, 200, 100);
+    for (const xcb_window_t w : {first, second}) {
+        ASSERT_TRUE(display.activate(w));
+        EXPECT_EQ(query().handle, w);
+        query();
+        feedEvents();
+        EXPECT_EQ(requestsDuring([&] { EXPECT_EQ(windows->queryForeground(250).handle, w); }), 1u);
+    }
+    EXPECT_EQ(display.eventMask(display.root()), 0u);
 }
 
 // Keep-above once a second costs nothing while the window manager has it, and is asked for
-// again as soon as it is lost.
-TEST_F(X11WindowSystemTest, KeepAboveIsAskedForOnlyWhenNotSet) {
-    const xcb_window_t own = shownWindow(300, 200, 150, 80);
-    const xcb_window_t front = shownWindow(100, 100, 400, 300);
+// again as soon as a reading shows it lost. Where the toolkit's mask reports the strip's
+// property changes, that reading is taken once and kept; elsewhere every tick reads it.
+struct KeepAboveCase {
+    const char* name;
+    std::uint32_t ownMask;
+    unsigned requestsPerTick; // with nothing changed
+};
+void PrintTo(const KeepAboveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeepAbove : public X11WindowSystemTest,
+                  public ::testing::WithParamInterface<KeepAboveCase> {};
+
+TEST_P(KeepAbove, IsAskedForOnlyWhenNotSet) {
+    const KeepAboveCase& c = GetParam();
+    const xcb_window_t own = shownWindow(300, 200, 150, 80, c.ownMask);
+    const xcb_window_t front = clientWindow(100, 100, 400, 300);
     ASSERT_TRUE(display.activate(front));
     const auto tick = [&] {
         windows->queryForeground(250);
@@ -235,16 +504,34 @@ TEST_F(X11WindowSystemTest, KeepAboveIsAskedForOnlyWhenNotSet) {
     };
     ASSERT_TRUE(windows->setTopMost(own, true));
     ASSERT_TRUE(pollUntil([&] { return display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
+    query();
+    query();
+    feedEvents();
     const unsigned queryOnly = requestsDuring([&] { windows->queryForeground(250); });
+    EXPECT_EQ(queryOnly, c.requestsPerTick);
+    feedEvents();
     EXPECT_EQ(requestsDuring(tick), queryOnly) << "keep-above was asked for although set";
+
+    // Dropped by someone else: the next tick's reading shows it, and it is asked for again.
+    display.requestState(own, false, "_NET_WM_STATE_ABOVE");
+    ASSERT_TRUE(pollUntil([&] { return !display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
+    feedEvents();
+    EXPECT_GT(requestsDuring(tick), queryOnly);
+    EXPECT_TRUE(pollUntil([&] { return display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
 
     ASSERT_TRUE(windows->setTopMost(own, false)); // lost, as far as the next tick can tell
     ASSERT_TRUE(pollUntil([&] { return !display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
+    feedEvents();
     EXPECT_GT(requestsDuring(tick), queryOnly);
     EXPECT_TRUE(pollUntil([&] { return display.hasState(own, "_NET_WM_STATE_ABOVE"); }, 5s));
-    // Without a reading just before, the request always goes out.
+    // Without a reading since the last request, the request always goes out.
     EXPECT_GT(requestsDuring([&] { EXPECT_TRUE(windows->setTopMost(own, true)); }), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(X11, KeepAbove,
+                         ::testing::Values(KeepAboveCase{"ToolkitMask", ToolkitMask, 0},
+                                           KeepAboveCase{"NoPropertyChanges", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
     const xcb_window_t w = display.createWindow(120, 120, 150, 80);

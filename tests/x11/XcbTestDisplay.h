@@ -110,15 +110,18 @@ public:
     }
 
     // A top-level window whose client area the window manager puts exactly at x, y: user
-    // position and static gravity, which openbox honours as given.
-    xcb_window_t createWindow(int x, int y, int width, int height, bool overrideRedirect = false) {
+    // position and static gravity, which openbox honours as given. eventMask is this
+    // connection's, as a toolkit selects on its own windows.
+    xcb_window_t createWindow(int x, int y, int width, int height, bool overrideRedirect = false,
+                              std::uint32_t eventMask = 0) {
         const xcb_window_t window = xcb_generate_id(m_connection);
-        const std::uint32_t values[] = {m_screen->white_pixel, overrideRedirect ? 1u : 0u};
+        const std::uint32_t values[] = {m_screen->white_pixel, overrideRedirect ? 1u : 0u,
+                                        eventMask};
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_screen->root,
                           static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                           static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         // WM_SIZE_HINTS: flags USPosition | USSize | PWinGravity, then x, y, width, height, ...,
         // and the gravity last (10 = static).
         std::uint32_t hints[18] = {};
@@ -170,6 +173,68 @@ public:
                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         sendToRoot(window, atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0, 0, 0});
         return pollUntil([&] { return activeWindow() == window; }, timeout);
+    }
+
+    // A round trip: every request sent before has been carried out, and every event it caused
+    // for this connection has arrived.
+    void sync() {
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    // This connection's event mask on a window (masks are kept per client).
+    std::uint32_t eventMask(xcb_window_t window) {
+        XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+        return a ? a->your_event_mask : 0;
+    }
+    void selectEvents(xcb_window_t window, std::uint32_t mask) {
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        sync();
+    }
+
+    void setOverrideRedirect(xcb_window_t window, bool on) {
+        const std::uint32_t value = on ? 1 : 0;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_OVERRIDE_REDIRECT, &value);
+        sync();
+    }
+
+    // Names the window as active in the root's property, as the window manager does; unlike
+    // activate(), it may name a window that is gone or that the window manager does not know.
+    void setActive(xcb_window_t window) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_screen->root,
+                            atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
+        sync();
+    }
+
+    // Asks the window manager to add or remove a state, as a pager or the user would.
+    void requestState(xcb_window_t window, bool add, const char* state) {
+        sendToRoot(window, atom("_NET_WM_STATE"), {add ? 1u : 0u, atom(state), 0, 1, 0});
+    }
+
+    // Configures without waiting (x, y, width, height as the mask names them, in that order).
+    void configure(xcb_window_t window, std::uint16_t mask, std::vector<std::uint32_t> values) {
+        xcb_configure_window(m_connection, window, mask, values.data());
+        sync();
+    }
+
+    void reparent(xcb_window_t window, xcb_window_t parent, int x, int y) {
+        xcb_reparent_window(m_connection, window, parent, static_cast<std::int16_t>(x),
+                            static_cast<std::int16_t>(y));
+        sync();
+    }
+
+    xcb_window_t parent(xcb_window_t window) {
+        XcbReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        return tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    }
+
+    // Whether the window manager lists the window among the ones it manages.
+    bool managed(xcb_window_t window) {
+        const std::vector<std::uint32_t> clients =
+            property32(m_screen->root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        return std::find(clients.begin(), clients.end(), window) != clients.end();
     }
 
     // Moves the client area (static gravity) and waits until it is there.
@@ -236,19 +301,27 @@ public:
         return PixelRect{c->x - l, c->y - t, c->width + l + r, c->height + t + b};
     }
 
-    // The window manager's frame: the ancestor that is a child of the root.
-    std::optional<PixelRect> frameWindowRect(xcb_window_t window) {
+    // The window manager's frame: the ancestor that is a child of the root (the window itself
+    // where nothing reparented it). XCB_WINDOW_NONE when the window is gone.
+    xcb_window_t frameWindow(xcb_window_t window) {
         xcb_window_t top = window;
         for (int i = 0; i < 16; ++i) {
-            XcbReply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, top), nullptr));
-            if (!tree) {
-                return std::nullopt;
+            const xcb_window_t up = parent(top);
+            if (up == XCB_WINDOW_NONE) {
+                return XCB_WINDOW_NONE;
             }
-            if (tree->parent == root()) {
+            if (up == root()) {
                 break;
             }
-            top = tree->parent;
+            top = up;
+        }
+        return top;
+    }
+
+    std::optional<PixelRect> frameWindowRect(xcb_window_t window) {
+        const xcb_window_t top = frameWindow(window);
+        if (top == XCB_WINDOW_NONE) {
+            return std::nullopt;
         }
         XcbReply<xcb_get_geometry_reply_t> g(
             xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, top), nullptr));
