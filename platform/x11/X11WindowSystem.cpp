@@ -56,6 +56,11 @@ std::uint32_t titleBytes(int maxChars) {
     return maxChars <= 0 ? 0 : static_cast<std::uint32_t>(std::min(maxChars, Longest)) * 4;
 }
 
+// The window a structure event is about: for StructureNotify, the one that changed.
+template <typename Event> xcb_window_t changedWindow(const xcb_generic_event_t* event) {
+    return reinterpret_cast<const Event*>(event)->window;
+}
+
 } // namespace
 
 std::string cutUtf8(const std::string& text, int maxChars) {
@@ -478,6 +483,16 @@ void X11WindowSystem::handleEvent(const xcb_generic_event_t* event) {
                 std::find(m_front.ancestors.begin(), m_front.ancestors.end(), window) !=
                     m_front.ancestors.end());
     };
+    const auto rectChangedIn = [&](xcb_window_t window) {
+        if (inFront(window)) {
+            m_front.rect.reset();
+        }
+    };
+    const auto treeChangedAt = [&](xcb_window_t window) {
+        if (inFront(window)) {
+            forgetFront();
+        }
+    };
     // A window manager's synthetic ConfigureNotify (ICCCM 4.1.5) counts as a real one.
     switch (event->response_type & ~0x80) {
     case XCB_PROPERTY_NOTIFY: {
@@ -498,35 +513,23 @@ void X11WindowSystem::handleEvent(const xcb_generic_event_t* event) {
         break;
     }
     case XCB_CONFIGURE_NOTIFY:
-        if (inFront(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window)) {
-            m_front.rect.reset();
-        }
+        rectChangedIn(changedWindow<xcb_configure_notify_event_t>(event));
         break;
     case XCB_GRAVITY_NOTIFY:
-        if (inFront(reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->window)) {
-            m_front.rect.reset();
-        }
+        rectChangedIn(changedWindow<xcb_gravity_notify_event_t>(event));
         break;
     case XCB_MAP_NOTIFY:
-        if (inFront(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window)) {
-            m_front.rect.reset();
-        }
+        rectChangedIn(changedWindow<xcb_map_notify_event_t>(event));
         break;
     case XCB_UNMAP_NOTIFY:
-        if (inFront(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window)) {
-            m_front.rect.reset();
-        }
+        rectChangedIn(changedWindow<xcb_unmap_notify_event_t>(event));
         break;
     // The tree the selections were made along is no longer there: walked again next time.
     case XCB_REPARENT_NOTIFY:
-        if (inFront(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window)) {
-            forgetFront();
-        }
+        treeChangedAt(changedWindow<xcb_reparent_notify_event_t>(event));
         break;
     case XCB_DESTROY_NOTIFY:
-        if (inFront(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window)) {
-            forgetFront();
-        }
+        treeChangedAt(changedWindow<xcb_destroy_notify_event_t>(event));
         break;
     default:
         break;
