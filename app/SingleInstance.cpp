@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,24 +86,6 @@ bool toAddress(const QByteArray& path, sockaddr_un& address) {
     return true;
 }
 
-// Closes the descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 // Holds an exclusive lock on a file for its lifetime: two starts at once must not both find a
 // slot free. flock(2) rather than QLockFile: the kernel lets go of it when its holder dies, so
 // no stale lock needs detecting, and nothing is written or synced to disk on the way to the
@@ -127,7 +111,7 @@ public:
 
 private:
     // Closing the descriptor releases the lock.
-    Descriptor m_fd;
+    FileDescriptor m_fd;
 };
 
 } // namespace
@@ -155,7 +139,7 @@ bool SingleInstance::reachesRunning(int slot, const QByteArray& message) {
     if (!toAddress(QFile::encodeName(serverName(slot)), address)) {
         return false;
     }
-    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) {
         return false;
     }
@@ -193,7 +177,7 @@ bool SingleInstance::listenOn(int slot) {
 
     // The socket file is made private before the socket listens: until then a connect is
     // refused, so no one else can reach it in between.
-    Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (listener.get() < 0 ||
         ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return false;

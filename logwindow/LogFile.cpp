@@ -1,5 +1,7 @@
 #include "LogFile.h"
 
+#include "FileDescriptor.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -162,19 +164,6 @@ bool isUtf8Charset(const std::string& charset) {
     return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
 }
 
-// Closes the file however the read ends, an allocation failure included.
-struct FileDescriptor {
-    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-    ~FileDescriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    const int fd;
-};
-
 // Flushes the kernel's copy to the disk: a file system that allocates late (NFS, ext4 with a
 // quota) reports a full disk only here. A file that cannot be synced at all is no failure.
 bool synced(int fd) {
@@ -216,7 +205,7 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
     // and the check below turns it away.
     const FileDescriptor file(
         ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const int fd = file.fd;
+    const int fd = file.get();
     if (fd < 0) {
         result.status =
             errno == ENOENT || errno == ENOTDIR ? ReadStatus::NoFile : ReadStatus::Unreadable;
