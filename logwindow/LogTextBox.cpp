@@ -14,6 +14,22 @@ namespace zeltak {
 
 namespace {
 
+// Puts `with` in place of the `count` items from `first` on, writing over the ones both share
+// so that a deque moves only the difference.
+template <typename Items, typename With>
+void replaceRange(Items& items, std::size_t first, std::size_t count, const With& with) {
+    const auto at = items.begin() + static_cast<std::ptrdiff_t>(first);
+    const std::size_t common = std::min(count, with.size());
+    std::copy_n(with.begin(), common, at);
+    if (count > common) {
+        items.erase(at + static_cast<std::ptrdiff_t>(common),
+                    at + static_cast<std::ptrdiff_t>(count));
+    } else {
+        items.insert(at + static_cast<std::ptrdiff_t>(common),
+                     with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
+    }
+}
+
 // What a block break stands for in the log.
 enum LineEnd : std::uint8_t {
     CrLf,
@@ -389,19 +405,6 @@ void LogTextBox::recount() {
     }
 }
 
-void LogTextBox::replaceEnds(int first, std::size_t count, const Ends& with) {
-    const auto at = m_ends.begin() + first;
-    const std::size_t common = std::min(count, with.size());
-    std::copy_n(with.begin(), common, at);
-    if (count > common) {
-        m_ends.erase(at + static_cast<std::ptrdiff_t>(common),
-                     at + static_cast<std::ptrdiff_t>(count));
-    } else {
-        m_ends.insert(at + static_cast<std::ptrdiff_t>(common),
-                      with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
-    }
-}
-
 void LogTextBox::forgetUndo() {
     m_undo.clear();
     m_undoSteps = m_box.document()->availableUndoSteps();
@@ -449,7 +452,8 @@ void LogTextBox::contentsChange(int position, int removed, int added) {
             }
             for (auto step = it->second.rbegin(); step != it->second.rend(); ++step) {
                 followed = followed && inside(*step);
-                replaceEnds(step->first, step->after.size(), step->before);
+                replaceRange(m_ends, static_cast<std::size_t>(step->first), step->after.size(),
+                             step->before);
             }
         }
     } else if (!commandAdded && undoSteps > m_undoSteps) {
@@ -457,7 +461,8 @@ void LogTextBox::contentsChange(int position, int removed, int added) {
              it != m_undo.end() && it->first <= undoSteps; ++it) {
             for (const Step& step : it->second) {
                 followed = followed && inside(step);
-                replaceEnds(step.first, step.before.size(), step.after);
+                replaceRange(m_ends, static_cast<std::size_t>(step.first), step.before.size(),
+                             step.after);
             }
         }
     } else if (removed != 0 || added != 0) {
@@ -471,7 +476,7 @@ void LogTextBox::contentsChange(int position, int removed, int added) {
         if (followed && (made || gone) && !sameBreaks) {
             Step step{first, Ends(m_ends.begin() + first, m_ends.begin() + first + gone),
                       Ends(static_cast<std::size_t>(made), CrLf)};
-            replaceEnds(first, step.before.size(), step.after);
+            replaceRange(m_ends, static_cast<std::size_t>(first), step.before.size(), step.after);
             m_undo[undoSteps].push_back(std::move(step));
         }
     }
@@ -495,17 +500,8 @@ void LogTextBox::contentsChange(int position, int removed, int added) {
     for (int number = first; number <= last; ++number, block = block.next()) {
         counted.push_back(blockLength(block.text()));
     }
-    const auto at = m_lineBytes.begin() + first;
-    const auto was = static_cast<std::size_t>(gone + 1);
-    const std::size_t common = std::min(was, counted.size());
-    std::copy_n(counted.begin(), common, at);
-    if (was > common) {
-        m_lineBytes.erase(at + static_cast<std::ptrdiff_t>(common),
-                          at + static_cast<std::ptrdiff_t>(was));
-    } else {
-        m_lineBytes.insert(at + static_cast<std::ptrdiff_t>(common),
-                           counted.begin() + static_cast<std::ptrdiff_t>(common), counted.end());
-    }
+    replaceRange(m_lineBytes, static_cast<std::size_t>(first), static_cast<std::size_t>(gone + 1),
+                 counted);
     const std::string bytes = blockBytes(first, last);
     m_size = m_size - replaced + bytes.size();
     emit edited(offset, replaced, bytes);

@@ -103,7 +103,6 @@ private:
     std::string blockBytes(int first, int last) const;
     // Counts every block's bytes anew from the box.
     void recount();
-    void replaceEnds(int first, std::size_t count, const Ends& with);
     // After a program write: Qt's undo history is gone, and so are the steps kept for it.
     void forgetUndo();
 
