@@ -312,29 +312,16 @@ void X11WindowSystem::track(xcb_window_t window) {
         selectEvents(window, FrontEvents);
         m_selected.push_back(window);
     }
-    xcb_query_tree_cookie_t asked = xcb_query_tree(m_connection, window);
-    bool watched = true;
-    if (toolkitMask) {
-        const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
-            checkedReply(m_connection, *toolkitMask, xcb_get_window_attributes_reply);
-        watched = attributes && (attributes->your_event_mask & FrontEvents) == FrontEvents;
-    }
+    // A window manager's frame moving reports a ConfigureNotify on the frame only, so every
+    // ancestor below the root is watched for its structure.
+    const std::optional<Ancestors> ancestors = ancestorsBelowRoot(window);
+    const bool watched = !toolkitMask || takeMaskIncludes(*toolkitMask, FrontEvents);
     m_front.titleWatched = watched;
     m_front.rectWatched = watched;
-    // A window manager's frame moving reports a ConfigureNotify on the frame only, so every
-    // ancestor below the root is watched for its structure. The depth guard keeps a racing
-    // tree from looping forever.
-    for (int depth = 0; depth < 64; ++depth) {
-        const XcbPtr<xcb_query_tree_reply_t> tree =
-            checkedReply(m_connection, asked, xcb_query_tree_reply);
-        if (!tree) {
-            return; // gone meanwhile
-        }
-        if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE) {
-            m_front.tracked = true;
-            return;
-        }
-        const xcb_window_t parent = tree->parent;
+    if (!ancestors) {
+        return; // gone meanwhile
+    }
+    for (const xcb_window_t parent : ancestors->windows) {
         m_front.ancestors.push_back(parent);
         if (ownWindow(parent)) {
             m_front.rectWatched = false; // Qt nests none of its top-level windows; no guess
@@ -342,9 +329,8 @@ void X11WindowSystem::track(xcb_window_t window) {
             selectEvents(parent, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
             m_selected.push_back(parent);
         }
-        asked = xcb_query_tree(m_connection, parent);
     }
-    xcb_discard_reply(m_connection, asked.sequence);
+    m_front.tracked = ancestors->reachedRoot;
 }
 
 void X11WindowSystem::takeOwnState(xcb_get_property_cookie_t cookie) {
@@ -408,10 +394,7 @@ ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
     }
 
     if (rootMask) {
-        const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
-            checkedReply(m_connection, *rootMask, xcb_get_window_attributes_reply);
-        m_rootWatched =
-            attributes && (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE) != 0;
+        m_rootWatched = takeMaskIncludes(*rootMask, XCB_EVENT_MASK_PROPERTY_CHANGE);
     }
     WindowHandle handle = 0;
     if (active) {
@@ -423,10 +406,7 @@ ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
         handle = *m_active;
     }
     if (ownMask) {
-        const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
-            checkedReply(m_connection, *ownMask, xcb_get_window_attributes_reply);
-        m_topMostWatched =
-            attributes && (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE) != 0;
+        m_topMostWatched = takeMaskIncludes(*ownMask, XCB_EVENT_MASK_PROPERTY_CHANGE);
     }
     if (ownState) {
         takeOwnState(*ownState);
@@ -536,21 +516,41 @@ void X11WindowSystem::handleEvent(const xcb_generic_event_t* event) {
     }
 }
 
-std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) {
-    // Walk up to the child of the root: the window manager's frame, or the window itself when
-    // nothing reparented it. The depth guard keeps a racing tree from looping forever.
-    xcb_window_t top = window;
+std::optional<X11WindowSystem::Ancestors> X11WindowSystem::ancestorsBelowRoot(xcb_window_t window) {
+    // The depth guard keeps a racing tree from looping forever.
+    Ancestors found;
+    xcb_window_t current = window;
     for (int depth = 0; depth < 64; ++depth) {
         const XcbPtr<xcb_query_tree_reply_t> tree =
-            checkedReply(m_connection, xcb_query_tree(m_connection, top), xcb_query_tree_reply);
+            checkedReply(m_connection, xcb_query_tree(m_connection, current), xcb_query_tree_reply);
         if (!tree) {
             return std::nullopt;
         }
         if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE) {
-            break;
+            found.reachedRoot = true;
+            return found;
         }
-        top = tree->parent;
+        current = tree->parent;
+        found.windows.push_back(current);
     }
+    return found;
+}
+
+bool X11WindowSystem::takeMaskIncludes(xcb_get_window_attributes_cookie_t cookie,
+                                       std::uint32_t events) {
+    const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
+        checkedReply(m_connection, cookie, xcb_get_window_attributes_reply);
+    return attributes && (attributes->your_event_mask & events) == events;
+}
+
+std::optional<ScreenRect> X11WindowSystem::frameParentRect(xcb_window_t window) {
+    // The child of the root: the window manager's frame, or the window itself when nothing
+    // reparented it.
+    const std::optional<Ancestors> ancestors = ancestorsBelowRoot(window);
+    if (!ancestors) {
+        return std::nullopt;
+    }
+    const xcb_window_t top = ancestors->windows.empty() ? window : ancestors->windows.back();
     const XcbPtr<xcb_get_geometry_reply_t> geometry =
         checkedReply(m_connection, xcb_get_geometry(m_connection, top), xcb_get_geometry_reply);
     if (!geometry) {

@@ -72,6 +72,16 @@ private:
     WindowHandle takeActiveWindow(xcb_get_property_cookie_t cookie);
 
     std::optional<ScreenRect> frameParentRect(xcb_window_t window);
+    // The window's ancestors below the root, nearest first; reachedRoot is false only where the
+    // depth guard ended the walk. nullopt when a window of the chain went meanwhile.
+    struct Ancestors {
+        std::vector<xcb_window_t> windows;
+        bool reachedRoot = false;
+    };
+    std::optional<Ancestors> ancestorsBelowRoot(xcb_window_t window);
+    // Whether the event mask this connection holds on the window (the toolkit's, for the root
+    // and our own windows) includes all of these events; false for a window gone.
+    bool takeMaskIncludes(xcb_get_window_attributes_cookie_t cookie, std::uint32_t events);
     // Whether setStatesBeforeMap wrote the states of this window a moment ago.
     bool writtenBeforeMap(xcb_window_t window) const;
     bool changeState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
