@@ -6,6 +6,8 @@
 //   QT_QPA_PLATFORM=offscreen ./logwindow_bench
 //   ./logwindow_bench --benchmark_filter=Keystroke
 
+#include "ProcStatus.h"
+
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
 #include "HistoryLog.h"
@@ -265,14 +267,7 @@ BENCHMARK(BM_Open_NaivePerLine)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark
 namespace {
 
 long rssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
+    return zeltak::bench::statusKiB("VmRSS");
 }
 
 // Which of the libraries a menu bar's icons pull in are mapped now.

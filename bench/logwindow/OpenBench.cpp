@@ -6,6 +6,8 @@
 // event loop was kept from running (what the user feels as a frozen window), and the peak
 // resident memory (VmHWM) against the size of the file. Figures only; nothing is asserted.
 
+#include "ProcStatus.h"
+
 #include "HistoryLog.h"
 #include "LogViewOwner.h"
 #include "ScriptedDialogs.h"
@@ -74,14 +76,7 @@ const Case Cases[] = {
 };
 
 long peakKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
+    return zeltak::bench::statusKiB("VmHWM");
 }
 
 // The box is done once no fill is pending: a box filled in one go is done at once.
