@@ -169,7 +169,8 @@ void frmLogView::mnuOpen_Click() {
     if (!path) {
         return;
     }
-    // Looked up before the file is read: the handlers below must not allocate a new text.
+    // Translated before the file is read: out of memory, the handlers below must need no new
+    // text.
     const QString tooLarge = tr("ファイルが大きすぎます");
     const QString unreadable = tr("ファイルを読み込めません");
     // Nothing may escape an event handler: running out of memory on a large file ends the

@@ -17,6 +17,10 @@ struct Choice {
     const char* chosen; // "" for the source texts (Japanese)
 };
 
+void PrintTo(const Choice& choice, std::ostream* os) {
+    *os << choice.name;
+}
+
 class LanguageChoiceTest : public ::testing::TestWithParam<Choice> {};
 
 TEST_P(LanguageChoiceTest, PicksTheCatalogueAsGettextWould) {

@@ -36,10 +36,11 @@ struct Texts {
 
 void PrintTo(const Texts& t, std::ostream* os) {
     for (const std::string* s :
-         {&t.logTip, &t.clearTip, &t.startTip, &t.stopTip, &t.resetTip, &t.endTip, &t.startName,
-          &t.lapName, &t.dateDescription, &t.dockItem, &t.logTitle, &t.fileMenu, &t.newItem,
-          &t.previousItem, &t.logName, &t.discardPrompt, &t.discardTitle, &t.missingPrompt,
-          &t.missingTitle, &t.gnomeNoticeStart}) {
+         {&t.logTip,          &t.clearTip,      &t.startTip,     &t.stopTip,
+          &t.resetTip,        &t.endTip,        &t.startName,    &t.lapName,
+          &t.dateDescription, &t.dockItem,      &t.logTitle,     &t.fileMenu,
+          &t.newItem,         &t.previousItem,  &t.logName,      &t.discardPrompt,
+          &t.discardTitle,    &t.missingPrompt, &t.missingTitle, &t.gnomeNoticeStart}) {
         *os << "\n  \"" << *s << '"';
     }
 }
@@ -93,6 +94,10 @@ struct Row {
     const Texts* expected;
 };
 
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.lang;
+}
+
 class LocaleTableTest : public ::testing::TestWithParam<Row> {
 protected:
     LocaleTableTest()
@@ -105,7 +110,9 @@ protected:
 
     Texts shown() {
         Texts t;
-        const auto put = [](std::string& into, const QString& text) { into = text.toStdString(); };
+        const auto put = [](std::string& into, const QString& text) {
+            into = text.toStdString();
+        };
         put(t.logTip, window->btnLog->toolTip());
         put(t.clearTip, window->BtnLogCls->toolTip());
         put(t.startTip, window->btnStart->toolTip());
@@ -137,10 +144,10 @@ protected:
         const QString notice = zeltak::gnomeShellExtensionNotice();
         // Left out of the build, the backend has no notice: then there is nothing to compare.
         put(t.gnomeNoticeStart,
-            notice.isEmpty() ? QString::fromStdString(GetParam().expected->gnomeNoticeStart)
-                             : notice.left(QString::fromStdString(
-                                               GetParam().expected->gnomeNoticeStart)
-                                               .size()));
+            notice.isEmpty()
+                ? QString::fromStdString(GetParam().expected->gnomeNoticeStart)
+                : notice.left(
+                      QString::fromStdString(GetParam().expected->gnomeNoticeStart).size()));
         return t;
     }
 
