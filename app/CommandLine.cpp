@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Translations.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -14,19 +16,23 @@ void print(std::FILE* stream, const QString& text) {
 
 } // namespace
 
-CommandLine::CommandLine()
-    : m_help(m_parser.addHelpOption()), m_version(m_parser.addVersionOption()),
+// The parser's own lines ("Usage:", -h, -v) are Qt's: they are in English whatever the locale,
+// since Qt's translation is installed only once QApplication exists.
+CommandLine::CommandLine(const ProgramTexts& texts)
+    : m_texts(texts), m_help(m_parser.addHelpOption()), m_version(m_parser.addVersionOption()),
       m_newInstance(QStringLiteral("new-instance"),
-                    QStringLiteral("Open another strip even when one is running on this "
-                                   "display.")),
+                    texts.translate("zeltak::CommandLine",
+                                    "Open another strip even when one is running on this "
+                                    "display.")),
       m_noKeep(QStringLiteral("no-keep"),
-               QStringLiteral("Do not keep the history log in $XDG_STATE_HOME/zeltak (by "
-                              "default ~/.local/state/zeltak), and do not read it there.")) {
+               texts.translate("zeltak::CommandLine",
+                               "Do not keep the history log in $XDG_STATE_HOME/zeltak (by "
+                               "default ~/.local/state/zeltak), and do not read it there.")) {
     m_parser.addOption(m_newInstance);
     m_parser.addOption(m_noKeep);
     m_parser.setApplicationDescription(
-        QStringLiteral("A stopwatch strip that stays above your windows and keeps a history of "
-                       "every lap."));
+        texts.translate("zeltak::CommandLine", "A stopwatch strip that stays above your windows "
+                                               "and keeps a history of every lap."));
 }
 
 std::optional<int> CommandLine::answerBeforeApplication(int& argc, char** argv) {
@@ -57,8 +63,9 @@ std::optional<int> CommandLine::answerWithApplication(const QCoreApplication& ap
     // Ends the program itself for an unknown option, --help-all and the two above.
     m_parser.process(app);
     if (const QStringList extra = m_parser.positionalArguments(); !extra.isEmpty()) {
-        print(stderr, QStringLiteral("%1: unexpected argument '%2'\n")
-                          .arg(QCoreApplication::applicationName(), extra.constFirst()));
+        print(stderr, m_texts.translate("zeltak::CommandLine", "%1: unexpected argument '%2'")
+                              .arg(QCoreApplication::applicationName(), extra.constFirst()) +
+                          u'\n');
         return 1;
     }
     return std::nullopt;

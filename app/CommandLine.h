@@ -9,12 +9,15 @@ class QCoreApplication;
 
 namespace zeltak {
 
+class ProgramTexts;
+
 // The program's few options. The command line is read twice: before QApplication exists, so
 // that --help and --version answer without a display, and again once QApplication has taken
 // Qt's own options (-platform, -display, ...) out of it, to report what nobody knows.
 class CommandLine {
 public:
-    CommandLine();
+    // The texts come from `texts`, which must outlive the command line.
+    explicit CommandLine(const ProgramTexts& texts);
 
     // Prints the help or the version when asked for and returns the exit status; returns
     // nothing when the program should go on.
@@ -30,6 +33,7 @@ public:
     bool keepsLog() const { return !m_parser.isSet(m_noKeep); }
 
 private:
+    const ProgramTexts& m_texts;
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
     QCommandLineOption m_version;

@@ -6,6 +6,7 @@
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Toolkit.h"
+#include "Translations.h"
 #include "WindowSystem.h"
 #include "frmZELTAK.h"
 
@@ -158,28 +159,32 @@ int main(int argc, char** argv) {
     // The name the desktop shows; no display name, or Qt would append it to every caption.
     QCoreApplication::setApplicationName(QStringLiteral("ZELTAK"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELTAK_VERSION));
-    // --help and --version answer without a display.
-    zeltak::CommandLine commandLine;
+    // The program's texts in the user's language, before anything is said: --help and --version
+    // answer without a display, and so without an application object.
+    zeltak::ProgramTexts texts(zeltak::LocaleEnvironment::current(), zeltak::catalogueFolders());
+    zeltak::CommandLine commandLine(texts);
     if (const std::optional<int> status = commandLine.answerBeforeApplication(argc, argv)) {
         return *status;
     }
     if (needsADisplayThatIsMissing()) {
-        std::fputs("ZELTAK needs a graphical session: X11, or Wayland with XWayland.\n"
-                   "Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop "
-                   "session.\n",
+        std::fputs(qPrintable(texts.translate(
+                       "main", "ZELTAK needs a graphical session: X11, or Wayland with XWayland.\n"
+                               "Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
+                               "desktop session.\n")),
                    stderr);
         return 1;
     }
     preferX11();
     QApplication app(argc, argv);
+    texts.install();
     if (const std::optional<int> status = commandLine.answerWithApplication(app)) {
         return *status;
     }
     QApplication::setQuitOnLastWindowClosed(false);
     // Ties the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zeltak.Zeltak"));
-    // Qt's own buttons and dialogs speak the user's language; the program's texts stay as
-    // they are.
+    // Qt's own buttons and dialogs speak the user's language, also where the program's texts
+    // fall back to English.
     const std::unique_ptr<QTranslator> qtTexts = zeltak::qtTranslator(QLocale());
     if (qtTexts) {
         QCoreApplication::installTranslator(qtTexts.get());

@@ -29,8 +29,6 @@ constexpr int LogTop = 60;
 constexpr int LogWidth = 4245;
 constexpr int LogHeight = 3105;
 
-const QString Confirm = QStringLiteral("確認");
-
 // A fill shorter than this needs no progress bar.
 constexpr qint64 QuietFillMs = 300;
 
@@ -39,7 +37,7 @@ constexpr qint64 QuietFillMs = 300;
 frmLogView::frmLogView(HistoryLog& log, LogViewOwner& owner, Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent, frameFlags(FrameStyle::FixedDialog, false)), m_log(log), m_owner(owner),
       m_dialogs(dialogs) {
-    setWindowTitle(QStringLiteral("ZELTAK - LogView"));
+    setWindowTitle(tr("ZELTAK - LogView"));
 
     auto* client = new QWidget(this);
     client->setFixedSize(twipsToPixels(ClientWidth), twipsToPixels(ClientHeight));
@@ -156,8 +154,8 @@ void frmLogView::mnuFile_Click() {
 
 bool frmLogView::discardAllowed() {
     return txtLog->document()->isEmpty() ||
-           m_dialogs.MsgBox(this, QStringLiteral("現在の内容を破棄します、よろしいですか"),
-                            MsgBoxButtons::OkCancel, Confirm) == vbOK;
+           m_dialogs.MsgBox(this, tr("現在の内容を破棄します、よろしいですか"),
+                            MsgBoxButtons::OkCancel, tr("確認")) == vbOK;
 }
 
 void frmLogView::mnuNew_Click() {
@@ -171,7 +169,10 @@ void frmLogView::mnuOpen_Click() {
     if (!path) {
         return;
     }
-    const QString tooLarge = QStringLiteral("ファイルが大きすぎます");
+    // Translated before the file is read: out of memory, the handlers below must need no new
+    // text.
+    const QString tooLarge = tr("ファイルが大きすぎます");
+    const QString unreadable = tr("ファイルを読み込めません");
     // Nothing may escape an event handler: running out of memory on a large file ends the
     // command with a message, the log as it was.
     bool boxChanged = false;
@@ -180,11 +181,10 @@ void frmLogView::mnuOpen_Click() {
         LogFileRead file = Read_Log_File(*path);
         switch (file.status) {
         case ReadStatus::NoFile:
-            m_dialogs.MsgBox(this, QStringLiteral("ファイルが存在しません"), MsgBoxButtons::OkOnly);
+            m_dialogs.MsgBox(this, tr("ファイルが存在しません"), MsgBoxButtons::OkOnly);
             return;
         case ReadStatus::Unreadable:
-            m_dialogs.MsgBox(this, QStringLiteral("ファイルを読み込めません"),
-                             MsgBoxButtons::OkOnly);
+            m_dialogs.MsgBox(this, unreadable, MsgBoxButtons::OkOnly);
             return;
         case ReadStatus::TooLarge:
             m_dialogs.MsgBox(this, tooLarge, MsgBoxButtons::OkOnly);
@@ -200,7 +200,7 @@ void frmLogView::mnuOpen_Click() {
     } catch (const std::bad_alloc&) {
         m_dialogs.MsgBox(this, tooLarge, MsgBoxButtons::OkOnly);
     } catch (...) {
-        m_dialogs.MsgBox(this, QStringLiteral("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
+        m_dialogs.MsgBox(this, unreadable, MsgBoxButtons::OkOnly);
     }
     if (boxChanged) {
         // The box may hold part of the file; the history log is still the old one.
@@ -216,13 +216,13 @@ void frmLogView::mnuPrevious_Click() {
     const LogFileRead kept = m_owner.previousLog();
     switch (kept.status) {
     case ReadStatus::NoFile:
-        m_dialogs.MsgBox(this, QStringLiteral("ファイルが存在しません"), MsgBoxButtons::OkOnly);
+        m_dialogs.MsgBox(this, tr("ファイルが存在しません"), MsgBoxButtons::OkOnly);
         return;
     case ReadStatus::Unreadable:
-        m_dialogs.MsgBox(this, QStringLiteral("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
+        m_dialogs.MsgBox(this, tr("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
         return;
     case ReadStatus::TooLarge:
-        m_dialogs.MsgBox(this, QStringLiteral("ファイルが大きすぎます"), MsgBoxButtons::OkOnly);
+        m_dialogs.MsgBox(this, tr("ファイルが大きすぎます"), MsgBoxButtons::OkOnly);
         return;
     case ReadStatus::Ok:
         break;
@@ -237,12 +237,12 @@ void frmLogView::mnuSave_Click() {
     if (!path) {
         return;
     }
-    const QString cannotWrite = QStringLiteral("ファイルに書き込めません");
+    const QString cannotWrite = tr("ファイルに書き込めません");
     switch (Path_Kind(*path)) {
     case PathKind::RegularFile:
     case PathKind::Unknown:
-        if (m_dialogs.MsgBox(this, QStringLiteral("ファイルが存在します、上書きしますか"),
-                             MsgBoxButtons::OkCancel, Confirm) != vbOK) {
+        if (m_dialogs.MsgBox(this, tr("ファイルが存在します、上書きしますか"),
+                             MsgBoxButtons::OkCancel, tr("確認")) != vbOK) {
             return;
         }
         break;

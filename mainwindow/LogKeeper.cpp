@@ -266,8 +266,9 @@ void LogKeeper::report(const QString& error) {
         return;
     }
     m_reported = true;
-    const QByteArray line = QStringLiteral("zeltak: cannot keep the history log in %1: %2\n")
-                                .arg(QDir::toNativeSeparators(m_folder), error)
+    const QByteArray line = (tr("zeltak: cannot keep the history log in %1: %2")
+                                 .arg(QDir::toNativeSeparators(m_folder), error) +
+                             u'\n')
                                 .toLocal8Bit();
     std::fputs(line.constData(), stderr);
     std::fflush(stderr);

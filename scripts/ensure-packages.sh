@@ -32,6 +32,7 @@ ZELTAK_BUILD_PACKAGES=(
     qt6-base-dev libgl-dev libxcb1-dev libxcb-ewmh-dev
     fonts-ipafont-gothic
     qt6-translations-l10n
+    qt6-tools-dev qt6-l10n-tools
 )
 
 # The test build also configures the tests and benchmarks: GoogleTest and Google Benchmark;

@@ -1,161 +1,218 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<!-- The program's own texts, Japanese as written in the code. Copy to zeltak_<lang>.ts and
-     fill in the translations with Qt Linguist; none is shipped yet. -->
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
     <name>frmLogView</name>
     <message>
-        <location filename="../logwindow/frmLogView.cpp"/>
         <source>履歴</source>
-        <translation type="unfinished"></translation>
+        <translation>History</translation>
     </message>
     <message>
-        <location filename="../logwindow/frmLogView.cpp"/>
         <source>開始、ラップ、停止、リセットの記録。編集できます</source>
-        <translation type="unfinished"></translation>
+        <translation>A record of starts, laps, stops and resets. You can edit it.</translation>
     </message>
     <message>
-        <location filename="../logwindow/frmLogView.cpp"/>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;File</translation>
     </message>
     <message>
-        <location filename="../logwindow/frmLogView.cpp"/>
         <source>&amp;New</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;New</translation>
     </message>
     <message>
-        <location filename="../logwindow/frmLogView.cpp"/>
         <source>&amp;Open</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Open</translation>
     </message>
     <message>
-        <location filename="../logwindow/frmLogView.cpp"/>
         <source>前回のログを開く</source>
-        <translation type="unfinished"></translation>
+        <translation>Open &amp;Previous Log</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Save</translation>
     </message>
     <message>
-        <location filename="../logwindow/frmLogView.cpp"/>
         <source>&amp;End</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;End</translation>
+    </message>
+    <message>
+        <source>ZELTAK - LogView</source>
+        <translation>ZELTAK - LogView</translation>
+    </message>
+    <message>
+        <source>現在の内容を破棄します、よろしいですか</source>
+        <translation>The current contents will be discarded. Continue?</translation>
+    </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>ファイルが大きすぎます</source>
+        <translation>The file is too large.</translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めません</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>ファイルが存在しません</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>ファイルに書き込めません</source>
+        <translation>The file cannot be written.</translation>
+    </message>
+    <message>
+        <source>ファイルが存在します、上書きしますか</source>
+        <translation>The file exists. Overwrite it?</translation>
     </message>
 </context>
 <context>
     <name>frmZELTAK</name>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>ダブルクリックでドックモードと移動モードを切り替えます</source>
-        <translation type="unfinished"></translation>
+        <translation>Double-click to switch between dock mode and move mode</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>経過時間</source>
-        <translation type="unfinished"></translation>
+        <translation>Elapsed time</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>ストップウォッチの経過時間</source>
-        <translation type="unfinished"></translation>
+        <translation>The stopwatch&apos;s elapsed time</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>履歴表示</source>
-        <translation type="unfinished"></translation>
+        <translation>Show history</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>履歴ウィンドウを表示します</source>
-        <translation type="unfinished"></translation>
+        <translation>Shows the history window</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>履歴クリア</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear history</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>履歴を消去します</source>
-        <translation type="unfinished"></translation>
+        <translation>Clears the history</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>START</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>スタート</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>計測を開始します</source>
-        <translation type="unfinished"></translation>
+        <translation>Starts timing</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>STOP</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>ストップ</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>計測を止めます</source>
-        <translation type="unfinished"></translation>
+        <translation>Stops timing</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>RESET</source>
-        <translation type="unfinished"></translation>
+        <translation>Lap or reset</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>終了</source>
-        <translation type="unfinished"></translation>
+        <translation>Exit</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>ZELTAK を終了します</source>
-        <translation type="unfinished"></translation>
+        <translation>Exits ZELTAK</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>ドックモード</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Dock Mode</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>日付と時刻 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Date and time %1</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>リセット</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>経過時間を 00:00:00 に戻します</source>
-        <translation type="unfinished"></translation>
+        <translation>Sets the elapsed time back to 00:00:00</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>ラップ</source>
-        <translation type="unfinished"></translation>
+        <translation>Lap</translation>
     </message>
     <message>
-        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>ラップタイムを記録します</source>
-        <translation type="unfinished"></translation>
+        <translation>Records a lap time</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>ZELTAK needs a graphical session: X11, or Wayland with XWayland.
+Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session.
+</source>
+        <translation>ZELTAK needs a graphical session: X11, or Wayland with XWayland.
+Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zeltak::CommandLine</name>
+    <message>
+        <source>Open another strip even when one is running on this display.</source>
+        <translation>Open another strip even when one is running on this display.</translation>
+    </message>
+    <message>
+        <source>Do not keep the history log in $XDG_STATE_HOME/zeltak (by default ~/.local/state/zeltak), and do not read it there.</source>
+        <translation>Do not keep the history log in $XDG_STATE_HOME/zeltak (by default ~/.local/state/zeltak), and do not read it there.</translation>
+    </message>
+    <message>
+        <source>A stopwatch strip that stays above your windows and keeps a history of every lap.</source>
+        <translation>A stopwatch strip that stays above your windows and keeps a history of every lap.</translation>
+    </message>
+    <message>
+        <source>%1: unexpected argument &apos;%2&apos;</source>
+        <translation>%1: unexpected argument &apos;%2&apos;</translation>
+    </message>
+</context>
+<context>
+    <name>zeltak::GnomeShell</name>
+    <message>
+        <source>ドックモードで GNOME のウィンドウに付くには、GNOME Shell 拡張機能 %1 が必要です。
+
+端末で次のコマンドを実行し、ログアウトしてからログインし直してください。
+
+gnome-extensions enable %1
+
+それまでは X11 のウィンドウにだけ付きます。</source>
+        <translation>To dock to GNOME windows in dock mode, ZELTAK needs the GNOME Shell extension %1.
+
+Run this command in a terminal, then log out and log in again:
+
+gnome-extensions enable %1
+
+Until then, it docks to X11 windows only.</translation>
+    </message>
+</context>
+<context>
+    <name>zeltak::LogKeeper</name>
+    <message>
+        <source>zeltak: cannot keep the history log in %1: %2</source>
+        <translation>zeltak: cannot keep the history log in %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -173,12 +173,13 @@ bool gnomeShellLacksExtension() {
 }
 
 QString gnomeShellExtensionNotice() {
-    return QStringLiteral("ドックモードで GNOME のウィンドウに付くには、GNOME Shell 拡張機能 "
-                          "%1 が必要です。\n\n"
-                          "端末で次のコマンドを実行し、ログアウトしてからログインし直して"
-                          "ください。\n\n"
-                          "gnome-extensions enable %1\n\n"
-                          "それまでは X11 のウィンドウにだけ付きます。")
+    return QCoreApplication::translate("zeltak::GnomeShell",
+                                       "ドックモードで GNOME のウィンドウに付くには、GNOME Shell "
+                                       "拡張機能 %1 が必要です。\n\n"
+                                       "端末で次のコマンドを実行し、ログアウトしてからログインし"
+                                       "直してください。\n\n"
+                                       "gnome-extensions enable %1\n\n"
+                                       "それまでは X11 のウィンドウにだけ付きます。")
         .arg(QStringLiteral(ZELTAK_GNOME_EXTENSION_UUID));
 }
 
