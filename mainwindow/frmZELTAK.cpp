@@ -389,7 +389,12 @@ void frmZELTAK::Timer2_Timer() {
     if (!front.title) {
         return; // gone meanwhile
     }
-    // Our own windows, and any other whose title starts like our caption, are never docked to.
+    // Our own windows (the strip, the log window, every dialog and message box) are never
+    // docked to, whatever their titles; nor is another window whose title starts like our
+    // caption.
+    if (front.ours) {
+        return;
+    }
     if (firstCharacters(QString::fromStdString(*front.title), CompareChars) ==
         firstCharacters(windowTitle(), CompareChars)) {
         return;

@@ -26,6 +26,9 @@ struct ForegroundWindow {
     WindowHandle handle = 0;          // 0: there is none; the rest is then empty
     std::optional<std::string> title; // as GetWindowText gives it; nullopt: gone or unreadable
     std::optional<ScreenRect> rect;   // as GetWindowRect gives it; nullopt: gone or no geometry
+    // A window of this process (the strip, the log window, a dialog or message box), whatever
+    // its title: the follower never docks to one.
+    bool ours = false;
 };
 
 // The few window-system calls docking needs. Every call copes with a window that has gone
@@ -44,18 +47,23 @@ public:
     // The window's outer rectangle, or nullopt when it is gone or gives no usable geometry.
     virtual std::optional<ScreenRect> GetWindowRect(WindowHandle window) = 0;
 
-    // GetForegroundWindow, then GetWindowText(handle, maxChars) and GetWindowRect(handle) of
-    // that window, read as of one moment. The follower calls this once a second: a backend that
-    // talks to a server should send every question before it waits for an answer, so that a
-    // tick costs one round trip at most (the X11 backend keeps its answers and asks again only
-    // what an X event says may have changed: nothing, in a second in which nothing did). The
-    // default makes the three calls.
+    // Whether the window belongs to this process. false for a window gone, and where the
+    // backend cannot tell.
+    virtual bool isOwnWindow(WindowHandle) { return false; }
+
+    // GetForegroundWindow, then GetWindowText(handle, maxChars), GetWindowRect(handle) and
+    // isOwnWindow(handle) of that window, read as of one moment. The follower calls this once a
+    // second: a backend that talks to a server should send every question before it waits for an
+    // answer, so that a tick costs one round trip at most (the X11 backend keeps its answers and
+    // asks again only what an X event says may have changed: nothing, in a second in which nothing
+    // did). The default makes the four calls.
     virtual ForegroundWindow queryForeground(int maxChars) {
         ForegroundWindow front;
         front.handle = GetForegroundWindow();
         if (front.handle != 0) {
             front.title = GetWindowText(front.handle, maxChars);
             front.rect = GetWindowRect(front.handle);
+            front.ours = isOwnWindow(front.handle);
         }
         return front;
     }

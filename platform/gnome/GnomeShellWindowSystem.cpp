@@ -79,16 +79,17 @@ void GnomeShellWindowSystem::askFocused() {
                 const int x = reply.argumentAt<2>();
                 const int y = reply.argumentAt<3>();
                 m_focused.frame = {x, y, x + reply.argumentAt<4>(), y + reply.argumentAt<5>()};
+                m_focused.pid = reply.argumentAt<6>();
             });
 }
 
 void GnomeShellWindowSystem::takeFocused(qulonglong id, const QString& title, int x, int y,
-                                         int width, int height, uint) {
+                                         int width, int height, uint pid) {
     ++m_signals;
     // A signal can only come from the name's owner, so it is there even if the watcher has
     // not said so yet.
     m_present = true;
-    m_focused = {id, title, {x, y, x + width, y + height}};
+    m_focused = {id, title, {x, y, x + width, y + height}, pid};
 }
 
 WindowHandle GnomeShellWindowSystem::GetForegroundWindow() {
@@ -114,6 +115,11 @@ std::optional<ScreenRect> GnomeShellWindowSystem::GetWindowRect(WindowHandle win
     // Mutter 43 to 46 give XWayland clients the stage's coordinates, and a Wayland client's
     // device pixels are the stage's as well: no conversion here, Qt's scale is the caller's.
     return r;
+}
+
+bool GnomeShellWindowSystem::isOwnWindow(WindowHandle window) {
+    return m_present && window != 0 && window == m_focused.id && m_focused.pid != 0 &&
+           m_focused.pid == static_cast<uint>(QCoreApplication::applicationPid());
 }
 
 qulonglong GnomeShellWindowSystem::compositorName(WindowHandle window) const {

@@ -37,6 +37,8 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
+    // By the process the shell names for the window.
+    bool isOwnWindow(WindowHandle window) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
     bool setStatesBeforeMap(WindowHandle window, bool above) override;
@@ -51,6 +53,7 @@ private:
         WindowHandle id = 0;
         QString title;
         ScreenRect frame;
+        uint pid = 0; // 0: the shell does not know
     };
 
     void takeFocused(qulonglong id, const QString& title, int x, int y, int width, int height,

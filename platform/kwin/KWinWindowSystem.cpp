@@ -165,6 +165,7 @@ void KWinWindowSystem::forgetActive() {
     m_present = false;
     m_activeId.clear();
     m_caption.clear();
+    m_pid = 0;
 }
 
 void KWinWindowSystem::activeWindow(const QVariantMap& state) {
@@ -191,6 +192,7 @@ void KWinWindowSystem::activeWindow(const QVariantMap& state) {
     const double width = state.value(QStringLiteral("width")).toDouble();
     const double height = state.value(QStringLiteral("height")).toDouble();
     m_rect = {roundPixel(x), roundPixel(y), roundPixel(x + width), roundPixel(y + height)};
+    m_pid = state.value(QStringLiteral("pid")).toLongLong();
 }
 
 WindowHandle KWinWindowSystem::GetForegroundWindow() {
@@ -220,6 +222,11 @@ std::optional<ScreenRect> KWinWindowSystem::GetWindowRect(WindowHandle window) {
     // itself; Qt may still scale the strip (QT_SCALE_FACTOR, Xft.dpi). With XWayland set to
     // scale itself, X coordinates are KWin's times the scale, which is not detected here.
     return toLogicalPixels(m_rect);
+}
+
+bool KWinWindowSystem::isOwnWindow(WindowHandle window) {
+    return m_present && window == m_handle && m_pid > 0 &&
+           m_pid == QCoreApplication::applicationPid();
 }
 
 bool KWinWindowSystem::setTopMost(WindowHandle window, bool above) {

@@ -33,6 +33,8 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
+    // By the process KWin names for the window: our dialogs run under XWayland as well.
+    bool isOwnWindow(WindowHandle window) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
     bool setStatesBeforeMap(WindowHandle window, bool above) override;
@@ -60,6 +62,7 @@ private:
     WindowHandle m_handle = 0;
     std::string m_caption;
     ScreenRect m_rect;
+    qint64 m_pid = 0; // 0: KWin does not know
 };
 
 // The script to load: next to the program (build tree), else where it is installed.

@@ -55,6 +55,7 @@ public:
         }
         return toLogicalPixels(*device);
     }
+    bool isOwnWindow(WindowHandle window) override { return m_x11.isOwnWindow(window); }
     ForegroundWindow queryForeground(int maxChars) override {
         ForegroundWindow front = m_x11.queryForeground(maxChars);
         if (front.rect) {

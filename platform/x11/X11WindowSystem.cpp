@@ -273,6 +273,11 @@ std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
     return takeRect(q);
 }
 
+bool X11WindowSystem::isOwnWindow(WindowHandle handle) {
+    return ready() && handle != 0 && handle <= 0xffffffffU &&
+           ownWindow(static_cast<xcb_window_t>(handle));
+}
+
 bool X11WindowSystem::ownWindow(xcb_window_t window) const {
     const xcb_setup_t* setup = xcb_get_setup(m_connection);
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
@@ -430,6 +435,7 @@ ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
     }
     ForegroundWindow front;
     front.handle = handle;
+    front.ours = ownWindow(window);
     if (q.title) {
         front.title = takeTitle(q, maxChars);
         // A missing answer is asked again; one that no event will report stale is not kept.

@@ -30,6 +30,9 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle handle, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle handle) override;
+    // Every window of the toolkit's connection, which makes all of the program's windows: its
+    // id lies in the range the server gave that connection. No request.
+    bool isOwnWindow(WindowHandle handle) override;
     ForegroundWindow queryForeground(int maxChars) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;

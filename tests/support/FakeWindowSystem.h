@@ -14,6 +14,7 @@ public:
     struct Window {
         std::string title;
         std::optional<ScreenRect> rect;
+        bool ours = false; // one of the program's own windows
     };
 
     WindowHandle GetForegroundWindow() override { return foreground; }
@@ -32,6 +33,11 @@ public:
             return std::nullopt;
         }
         return it->second.rect;
+    }
+
+    bool isOwnWindow(WindowHandle window) override {
+        auto it = windows.find(window);
+        return it != windows.end() && it->second.ours;
     }
 
     bool setTopMost(WindowHandle window, bool above) override {

@@ -242,6 +242,24 @@ TEST_F(X11WindowSystemTest, ForegroundQueryAnswersAsTheSingleCalls) {
     EXPECT_EQ(query().title, "First");
 }
 
+// Every window of the toolkit's connection is ours, whatever its title; another client's never
+// is, even when it is titled like ours.
+TEST_F(X11WindowSystemTest, OwnWindowsAreKnownByTheirConnection) {
+    const xcb_window_t dialog = shownWindow(100, 100, 200, 100);
+    const xcb_window_t other = clientWindow(400, 300, 250, 120);
+    display.setNetWmName(dialog, "Open");
+    client.setNetWmName(other, "ZELTAK - LogView");
+    for (const auto& [w, ours] : {std::pair{dialog, true}, std::pair{other, false}}) {
+        ASSERT_TRUE(display.activate(w));
+        const ForegroundWindow front = query();
+        EXPECT_EQ(front.handle, w);
+        EXPECT_EQ(front.ours, ours) << std::hex << w;
+        EXPECT_EQ(windows->isOwnWindow(w), ours);
+        EXPECT_EQ(requestsDuring([&] { windows->isOwnWindow(w); }), 0u);
+    }
+    EXPECT_FALSE(windows->isOwnWindow(0));
+}
+
 // A front window that is gone, or an id nobody holds, answers none for title and rectangle,
 // the guess about last second's window included; no error reaches the event queue (TearDown).
 TEST_F(X11WindowSystemTest, ForegroundQueryOnAVanishedWindowAnswersNone) {
