@@ -180,7 +180,9 @@ void frmZELTAK::Form_Load() {
     m_blnTopMost = true;
     // The window exists natively (winId) before its first map, so its states can be written
     // where every EWMH window manager reads them; requests alone may reach one too early.
-    m_windowSystem.setStatesBeforeMap(hWnd(), m_blnTopMost);
+    // On every workspace too: a stopwatch that runs across the user's workspaces, and one that
+    // docks to the window in front wherever that is.
+    m_windowSystem.setStatesBeforeMap(hWnd(), m_blnTopMost, true);
     show();
     afterShow();
     mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
@@ -200,6 +202,9 @@ void frmZELTAK::Form_Load() {
 void frmZELTAK::afterShow() {
     // Qt marks a tool window keep-above but not skip-taskbar; the task bar would list it.
     m_windowSystem.setSkipTaskbar(hWnd());
+    // Asked for again once mapped: a window manager that started after the map, or one that
+    // takes the state from requests only, has it then.
+    m_windowSystem.setOnAllDesktops(hWnd());
 }
 
 void frmZELTAK::Form_Activate() {
@@ -367,7 +372,8 @@ void frmZELTAK::btnLog_Click() {
         view.writeLog(m_log.strLogSave());
     }
     if (!view.isVisible()) {
-        m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false);
+        // An ordinary window of the workspace it opens on.
+        m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false, false);
     }
     view.show();
     // Already open under another window, show() alone would leave it there.

@@ -77,12 +77,16 @@ public:
     // Keeps the window out of task bars and pagers. false when the window is gone.
     virtual bool setSkipTaskbar(WindowHandle window) = 0;
 
-    // The states a window of ours starts with: out of task bars and pagers, and keep-above when
-    // `above`. Only for a window that is not mapped (yet, or again after a hide): a window
-    // manager reads these when it takes the window, and may drop a request about a window it
-    // has not taken yet. The two calls above are for later changes. false when the window is
-    // mapped or gone.
-    virtual bool setStatesBeforeMap(WindowHandle window, bool above) = 0;
+    // Puts the window on every workspace (virtual desktop), the one shown now and those the
+    // user switches to. false when the window is gone.
+    virtual bool setOnAllDesktops(WindowHandle window) = 0;
+
+    // The states a window of ours starts with: out of task bars and pagers, keep-above when
+    // `above`, on every workspace when `allDesktops`. Only for a window that is not mapped
+    // (yet, or again after a hide): a window manager reads these when it takes the window, and
+    // may drop a request about a window it has not taken yet. The calls above are for later
+    // changes. false when the window is mapped or gone.
+    virtual bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) = 0;
 };
 
 // A window system that knows no windows: for the offscreen platform and sessions without X11.

@@ -144,8 +144,13 @@ bool GnomeShellWindowSystem::setSkipTaskbar(WindowHandle window) {
     return m_ownWindows && m_ownWindows->setSkipTaskbar(window);
 }
 
-bool GnomeShellWindowSystem::setStatesBeforeMap(WindowHandle window, bool above) {
-    return m_ownWindows && m_ownWindows->setStatesBeforeMap(window, above);
+bool GnomeShellWindowSystem::setOnAllDesktops(WindowHandle window) {
+    // Our windows run under XWayland, where the compositor takes the X11 hints.
+    return m_ownWindows && m_ownWindows->setOnAllDesktops(window);
+}
+
+bool GnomeShellWindowSystem::setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) {
+    return m_ownWindows && m_ownWindows->setStatesBeforeMap(window, above, allDesktops);
 }
 
 bool GnomeShellWindowSystem::moveStrip(WindowHandle window, int x, int y) {

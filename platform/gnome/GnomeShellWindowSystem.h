@@ -41,7 +41,8 @@ public:
     bool isOwnWindow(WindowHandle window) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
-    bool setStatesBeforeMap(WindowHandle window, bool above) override;
+    bool setOnAllDesktops(WindowHandle window) override;
+    bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override;
 
     // Places one of the program's own windows with its frame's top-left at x, y (stage
     // coordinates), for a toolkit that cannot place its windows itself (native Wayland).

@@ -237,8 +237,13 @@ bool KWinWindowSystem::setSkipTaskbar(WindowHandle window) {
     return m_own && m_own->setSkipTaskbar(window);
 }
 
-bool KWinWindowSystem::setStatesBeforeMap(WindowHandle window, bool above) {
-    return m_own && m_own->setStatesBeforeMap(window, above);
+bool KWinWindowSystem::setOnAllDesktops(WindowHandle window) {
+    // Our windows run under XWayland, where the compositor takes the X11 hints.
+    return m_own && m_own->setOnAllDesktops(window);
+}
+
+bool KWinWindowSystem::setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) {
+    return m_own && m_own->setStatesBeforeMap(window, above, allDesktops);
 }
 
 std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSystem> ownWindows,

@@ -37,7 +37,8 @@ public:
     bool isOwnWindow(WindowHandle window) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
-    bool setStatesBeforeMap(WindowHandle window, bool above) override;
+    bool setOnAllDesktops(WindowHandle window) override;
+    bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override;
 
 public Q_SLOTS:
     // Called by the script: present (bool), and when true id, caption, x, y, width, height, pid.

@@ -55,8 +55,18 @@ public:
         return true;
     }
 
-    bool setStatesBeforeMap(WindowHandle window, bool above) override {
+    bool setOnAllDesktops(WindowHandle window) override {
+        onAllDesktops.insert(window);
+        return true;
+    }
+
+    bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override {
         statesBeforeMap[window] = above;
+        if (allDesktops) {
+            onAllDesktops.insert(window);
+        } else {
+            onAllDesktops.erase(window);
+        }
         return true;
     }
 
@@ -66,6 +76,8 @@ public:
     std::set<WindowHandle> skipTaskbar;
     // The keep-above wish each window started with.
     std::map<WindowHandle, bool> statesBeforeMap;
+    // Windows on every workspace, from before their map or later.
+    std::set<WindowHandle> onAllDesktops;
     int topMostCalls = 0;
 };
 
