@@ -11,6 +11,7 @@
 #include "frmLogView.h"
 #include "mdlAPI.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -62,6 +63,15 @@ std::u32string firstCharacters(const QString& text, int n) {
     return chars;
 }
 
+// The strip is a top-level window with a title bar of its own in move mode: to assistive
+// technology a frame, as the log window is, not the anonymous filler Qt makes of a plain widget.
+QAccessibleInterface* accessibleStrip(const QString& className, QObject* object) {
+    if (className == QLatin1StringView(frmZELTAK::staticMetaObject.className())) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
@@ -69,6 +79,11 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     : QWidget(parent, frameFlags(FrameStyle::FixedDialog, true)), m_clock(clock),
       m_windowSystem(windowSystem), m_dialogs(dialogs), m_endProgram(std::move(endProgram)),
       m_log(this), m_stopwatch(*this, m_clock, m_log) {
+    static const bool accessibleAsFrame = [] {
+        QAccessible::installFactory(accessibleStrip);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsFrame);
     setWindowTitle(QStringLiteral("ZELTAK"));
     setFixedSize(twipsToPixels(ClientWidth), twipsToPixels(ClientHeight));
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
@@ -134,6 +149,10 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     mnuDock->setShortcutContext(Qt::WindowShortcut);
     addAction(mnuDock);
     Label1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A screen reader cannot double-click: the switch is the date label's action, with Ctrl+D
+    // as its key binding.
+    Label1->setAccessibleToggle(mnuDock, tr("ドックモードの切り替え"),
+                                tr("移動モードとドックモードを切り替えます"));
 
     // Timer1 drives the running display: a coarse timer could slip a whole second. Timer2 and
     // Timer3 are precise too and start together, so an idle strip wakes once a second for both
