@@ -101,9 +101,8 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     pinColours(txtTime, QPalette::Base, Qt::white, QPalette::Text, Qt::black);
     txtTime->setTextMargins(0, 0, 0, 0);
     setTwipsGeometry(txtTime, 1110, 0, 1035, 285);
-    // The frame of the box takes a few pixels of its width.
-    txtTime->setFont(
-        fittedFont(japaneseFont(9.75), QStringLiteral("00:00:00"), txtTime->width() - 8));
+    txtTime->installEventFilter(this);
+    fitTimeFont();
     txtTime->setAccessibleName(tr("経過時間"));
     txtTime->setAccessibleDescription(tr("ストップウォッチの経過時間"));
 
@@ -224,6 +223,30 @@ void frmZELTAK::afterShow() {
     // Asked for again once mapped: a window manager that started after the map, or one that
     // takes the state from requests only, has it then.
     m_windowSystem.setOnAllDesktops(hWnd());
+}
+
+void frmZELTAK::fitTimeFont() {
+    // adwaita-qt gives every line edit 8 pixels of text margin on each side when it polishes
+    // it, which leaves the 69-pixel box too little for the digits: the text is then scrolled to
+    // the cursor at its end and the first digit cut off. The box keeps no margins in any style,
+    // and the font fits what the style's frame leaves.
+    txtTime->ensurePolished();
+    if (!txtTime->textMargins().isNull()) {
+        txtTime->setTextMargins(0, 0, 0, 0);
+    }
+    const QFont font =
+        fittedFont(japaneseFont(9.75), QStringLiteral("00:00:00"), lineEditTextWidth(txtTime));
+    if (font != txtTime->font()) {
+        txtTime->setFont(font);
+    }
+}
+
+bool frmZELTAK::eventFilter(QObject* watched, QEvent* event) {
+    // Another style, once it has polished the box (the first one's polish is fitTimeFont's).
+    if (watched == txtTime && event->type() == QEvent::StyleChange) {
+        fitTimeFont();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmZELTAK::Form_Activate() {

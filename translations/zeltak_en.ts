@@ -134,6 +134,16 @@
     </message>
     <message>
         <location filename="../mainwindow/frmZELTAK.cpp"/>
+        <source>ドックモードの切り替え</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/frmZELTAK.cpp"/>
+        <source>移動モードとドックモードを切り替えます</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/frmZELTAK.cpp"/>
         <source>日付と時刻 %1</source>
         <translation type="unfinished"></translation>
     </message>
