@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program under a headless GNOME Shell on Wayland (run inside with-gnome-shell.sh):
 # dock mode docks to a native Wayland window and to an XWayland window where the twips formula
-# says, follows a moved and a newly focused window, ignores its own windows (dialogs too), is on every workspace, stays above, comes
-# back with its title bar, and outlives the extension going away and coming back. Without the
-# extension, the first switch to dock mode says how to enable it, once.
+# says, follows a moved and a newly focused window, ignores its own windows (dialogs too), is
+# on every workspace, stays above, comes back with its title bar, and outlives the extension
+# going away and coming back. Without the extension, the first switch to dock mode says how to
+# enable it, once.
 set -euo pipefail
 
 binary=$1
