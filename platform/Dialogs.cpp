@@ -21,7 +21,9 @@ class ActivationComesBack {
 public:
     ActivationComesBack() : m_window(QApplication::activeWindow()) {}
     ~ActivationComesBack() {
-        if (m_window && m_window->isVisible()) {
+        // A docked strip takes no focus (and Qt warns when asked to activate it).
+        if (m_window && m_window->isVisible() &&
+            !m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
             m_window->activateWindow();
         }
     }
