@@ -220,8 +220,8 @@ void frmZELTAK::Form_Load() {
 void frmZELTAK::afterShow() {
     // Qt marks a tool window keep-above but not skip-taskbar; the task bar would list it.
     m_windowSystem.setSkipTaskbar(hWnd());
-    // Asked for again once mapped: a window manager that started after the map, or one that
-    // takes the state from requests only, has it then.
+    // As skip-taskbar: written before the first map, then asked for by request on the mapped
+    // window (from a frame switch on), for a window manager that takes it from requests only.
     m_windowSystem.setOnAllDesktops(hWnd());
 }
 
