@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace zeltak {
 
@@ -12,6 +14,70 @@ namespace {
 
 void print(std::FILE* stream, const QString& text) {
     std::fputs(qPrintable(text), stream);
+}
+
+// The options Qt takes out of the command line when the application is made (QGuiApplication,
+// QApplication and the xcb platform of Qt 6), and whether the next argument is their value.
+// Qt reads "--name" as "-name", and a few also as "-name=value".
+struct QtOption {
+    QLatin1StringView name;
+    bool takesValue;
+};
+constexpr QtOption QtOptions[] = {
+    {QLatin1StringView("platform"), true},      {QLatin1StringView("platformpluginpath"), true},
+    {QLatin1StringView("platformtheme"), true}, {QLatin1StringView("plugin"), true},
+    {QLatin1StringView("qmljsdebugger"), true}, {QLatin1StringView("qwindowgeometry"), true},
+    {QLatin1StringView("qwindowicon"), true},   {QLatin1StringView("qwindowtitle"), true},
+    {QLatin1StringView("geometry"), true},      {QLatin1StringView("title"), true},
+    {QLatin1StringView("icon"), true},          {QLatin1StringView("session"), true},
+    {QLatin1StringView("display"), true},       {QLatin1StringView("name"), true},
+    {QLatin1StringView("visual"), true},        {QLatin1StringView("style"), true},
+    {QLatin1StringView("stylesheet"), true},    {QLatin1StringView("reverse"), false},
+    {QLatin1StringView("widgetcount"), false},  {QLatin1StringView("nograb"), false},
+    {QLatin1StringView("dograb"), false},       {QLatin1StringView("testability"), false},
+};
+
+// The arguments without Qt's options, as the application will leave them.
+QStringList withoutQtOptions(const QStringList& arguments) {
+    QStringList left = arguments.mid(0, 1);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1StringView("--")) {
+            left.append(arguments.mid(i)); // the rest is no option
+            break;
+        }
+        QStringView name(argument);
+        if (name.size() < 2 || !name.startsWith(u'-')) {
+            left.append(argument);
+            continue;
+        }
+        name = name.mid(name.startsWith(u"--") ? 2 : 1);
+        const qsizetype equals = name.indexOf(u'=');
+        const QStringView bare = equals < 0 ? name : name.left(equals);
+        const auto* known = std::find_if(std::begin(QtOptions), std::end(QtOptions),
+                                         [&](const QtOption& o) { return o.name == bare; });
+        if (known == std::end(QtOptions)) {
+            left.append(argument);
+        } else if (known->takesValue && equals < 0) {
+            ++i; // its value
+        }
+    }
+    return left;
+}
+
+// What the application's parser says of a command line it refuses; nothing when it takes it.
+std::optional<QString> refusal(const ProgramTexts& texts, QCommandLineParser& parser,
+                               const QStringList& arguments) {
+    if (!parser.parse(arguments)) {
+        return QStringLiteral("%1: %2\n")
+            .arg(QCoreApplication::applicationName(), parser.errorText());
+    }
+    if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
+        return texts.translate("zeltak::CommandLine", "%1: unexpected argument '%2'")
+                   .arg(QCoreApplication::applicationName(), extra.constFirst()) +
+               u'\n';
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -40,9 +106,13 @@ std::optional<int> CommandLine::answerBeforeApplication(int& argc, char** argv) 
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    // Options unknown here may be Qt's; they are judged once QApplication has taken those.
-    if (!m_parser.parse(arguments)) {
-        return std::nullopt;
+    // Judged before anything needs a display, so that a mistyped option is what the user
+    // hears of first, also outside a graphical session, and before Qt fails on a display that
+    // does not answer. Qt's own options are left to Qt.
+    if (const std::optional<QString> error =
+            refusal(m_texts, m_parser, withoutQtOptions(arguments))) {
+        print(stderr, *error);
+        return 1;
     }
     if (m_parser.isSet(m_help)) {
         // The usage line names the program as it was started, which Qt reads from the
@@ -62,10 +132,8 @@ std::optional<int> CommandLine::answerBeforeApplication(int& argc, char** argv) 
 std::optional<int> CommandLine::answerWithApplication(const QCoreApplication& app) {
     // Ends the program itself for an unknown option, --help-all and the two above.
     m_parser.process(app);
-    if (const QStringList extra = m_parser.positionalArguments(); !extra.isEmpty()) {
-        print(stderr, m_texts.translate("zeltak::CommandLine", "%1: unexpected argument '%2'")
-                              .arg(QCoreApplication::applicationName(), extra.constFirst()) +
-                          u'\n');
+    if (const std::optional<QString> error = refusal(m_texts, m_parser, app.arguments())) {
+        print(stderr, *error);
         return 1;
     }
     return std::nullopt;

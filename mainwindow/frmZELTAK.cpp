@@ -11,6 +11,7 @@
 #include "frmLogView.h"
 #include "mdlAPI.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -62,6 +63,15 @@ std::u32string firstCharacters(const QString& text, int n) {
     return chars;
 }
 
+// The strip is a top-level window with a title bar of its own in move mode: to assistive
+// technology a frame, as the log window is, not the anonymous filler Qt makes of a plain widget.
+QAccessibleInterface* accessibleStrip(const QString& className, QObject* object) {
+    if (className == QLatin1StringView(frmZELTAK::staticMetaObject.className())) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
@@ -69,6 +79,11 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     : QWidget(parent, frameFlags(FrameStyle::FixedDialog, true)), m_clock(clock),
       m_windowSystem(windowSystem), m_dialogs(dialogs), m_endProgram(std::move(endProgram)),
       m_log(this), m_stopwatch(*this, m_clock, m_log) {
+    static const bool accessibleAsFrame = [] {
+        QAccessible::installFactory(accessibleStrip);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsFrame);
     setWindowTitle(QStringLiteral("ZELTAK"));
     setFixedSize(twipsToPixels(ClientWidth), twipsToPixels(ClientHeight));
     move(twipsToPixels(DesignLeft), twipsToPixels(DesignTop));
@@ -86,9 +101,8 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     pinColours(txtTime, QPalette::Base, Qt::white, QPalette::Text, Qt::black);
     txtTime->setTextMargins(0, 0, 0, 0);
     setTwipsGeometry(txtTime, 1110, 0, 1035, 285);
-    // The frame of the box takes a few pixels of its width.
-    txtTime->setFont(
-        fittedFont(japaneseFont(9.75), QStringLiteral("00:00:00"), txtTime->width() - 8));
+    txtTime->installEventFilter(this);
+    fitTimeFont();
     txtTime->setAccessibleName(tr("経過時間"));
     txtTime->setAccessibleDescription(tr("ストップウォッチの経過時間"));
 
@@ -134,6 +148,10 @@ frmZELTAK::frmZELTAK(Clock& clock, WindowSystem& windowSystem, Dialogs& dialogs,
     mnuDock->setShortcutContext(Qt::WindowShortcut);
     addAction(mnuDock);
     Label1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A screen reader cannot double-click: the switch is the date label's action, with Ctrl+D
+    // as its key binding.
+    Label1->setAccessibleToggle(mnuDock, tr("ドックモードの切り替え"),
+                                tr("移動モードとドックモードを切り替えます"));
 
     // Timer1 drives the running display: a coarse timer could slip a whole second. Timer2 and
     // Timer3 are precise too and start together, so an idle strip wakes once a second for both
@@ -180,7 +198,9 @@ void frmZELTAK::Form_Load() {
     m_blnTopMost = true;
     // The window exists natively (winId) before its first map, so its states can be written
     // where every EWMH window manager reads them; requests alone may reach one too early.
-    m_windowSystem.setStatesBeforeMap(hWnd(), m_blnTopMost);
+    // On every workspace too: a stopwatch that runs across the user's workspaces, and one that
+    // docks to the window in front wherever that is.
+    m_windowSystem.setStatesBeforeMap(hWnd(), m_blnTopMost, true);
     show();
     afterShow();
     mdlAPI::Set_TopMost(m_windowSystem, hWnd(), m_blnTopMost);
@@ -200,6 +220,33 @@ void frmZELTAK::Form_Load() {
 void frmZELTAK::afterShow() {
     // Qt marks a tool window keep-above but not skip-taskbar; the task bar would list it.
     m_windowSystem.setSkipTaskbar(hWnd());
+    // As skip-taskbar: written before the first map, then asked for by request on the mapped
+    // window (from a frame switch on), for a window manager that takes it from requests only.
+    m_windowSystem.setOnAllDesktops(hWnd());
+}
+
+void frmZELTAK::fitTimeFont() {
+    // adwaita-qt gives every line edit 8 pixels of text margin on each side when it polishes
+    // it, which leaves the 69-pixel box too little for the digits: the text is then scrolled to
+    // the cursor at its end and the first digit cut off. The box keeps no margins in any style,
+    // and the font fits what the style's frame leaves.
+    txtTime->ensurePolished();
+    if (!txtTime->textMargins().isNull()) {
+        txtTime->setTextMargins(0, 0, 0, 0);
+    }
+    const QFont font =
+        fittedFont(japaneseFont(9.75), QStringLiteral("00:00:00"), lineEditTextWidth(txtTime));
+    if (font != txtTime->font()) {
+        txtTime->setFont(font);
+    }
+}
+
+bool frmZELTAK::eventFilter(QObject* watched, QEvent* event) {
+    // Another style, once it has polished the box (the first one's polish is fitTimeFont's).
+    if (watched == txtTime && event->type() == QEvent::StyleChange) {
+        fitTimeFont();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmZELTAK::Form_Activate() {
@@ -367,7 +414,8 @@ void frmZELTAK::btnLog_Click() {
         view.writeLog(m_log.strLogSave());
     }
     if (!view.isVisible()) {
-        m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false);
+        // An ordinary window of the workspace it opens on.
+        m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false, false);
     }
     view.show();
     // Already open under another window, show() alone would leave it there.
@@ -389,7 +437,12 @@ void frmZELTAK::Timer2_Timer() {
     if (!front.title) {
         return; // gone meanwhile
     }
-    // Our own windows, and any other whose title starts like our caption, are never docked to.
+    // Our own windows (the strip, the log window, every dialog and message box) are never
+    // docked to, whatever their titles; nor is another window whose title starts like our
+    // caption.
+    if (front.ours) {
+        return;
+    }
     if (firstCharacters(QString::fromStdString(*front.title), CompareChars) ==
         firstCharacters(windowTitle(), CompareChars)) {
         return;

@@ -97,6 +97,7 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -106,6 +107,7 @@ private:
     void afterShow();
     void describeReset();
     void showStamp();
+    void fitTimeFont();
     QMenu* modeMenu();
 
     // zeltak::StopwatchView

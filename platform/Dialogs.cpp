@@ -3,12 +3,42 @@
 #include "FileDialog.h"
 #include "Toolkit.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace zeltak {
 
+namespace {
+
+// The window that was active when a dialog opened is activated again once it closes, so that
+// the keys typed next reach the control that had the focus there (Qt gives it back with the
+// activation). Under openbox a closed transient dialog stays named as the active window, and no
+// window of ours gets the focus.
+class ActivationComesBack {
+public:
+    ActivationComesBack() : m_window(QApplication::activeWindow()) {}
+    ~ActivationComesBack() {
+        // A docked strip takes no focus (and Qt warns when asked to activate it).
+        if (m_window && m_window->isVisible() &&
+            !m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+            m_window->activateWindow();
+        }
+    }
+    ActivationComesBack(const ActivationComesBack&) = delete;
+    ActivationComesBack& operator=(const ActivationComesBack&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
 int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, MsgBoxButtons buttons,
                       const QString& title) {
+    const ActivationComesBack activation;
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? AppTitle : title);
     box.setText(prompt);
@@ -29,10 +59,12 @@ int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, MsgBoxButtons butt
     return answer == QMessageBox::Ok ? vbOK : vbCancel;
 }
 
-namespace {
-
-std::optional<QString> chooseFile(QWidget* parent, QFileDialog::AcceptMode mode) {
-    FileDialog dialog(parent, mode);
+std::optional<QString> QtDialogs::chooseFile(QWidget* parent, bool open) {
+    const ActivationComesBack activation;
+    FileDialog dialog(parent, open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // Not the folder the program was started in, which for a program started from the menu is
+    // wherever the desktop happened to be.
+    dialog.setDirectory(m_folder.isEmpty() ? QDir::homePath() : m_folder);
     // Qt centres a dialog over its parent. The file dialog is far larger than the log window,
     // so centred it reaches up under the keep-above strip that sits on the log window's top edge.
     placeOver(&dialog, parent);
@@ -43,17 +75,16 @@ std::optional<QString> chooseFile(QWidget* parent, QFileDialog::AcceptMode mode)
     if (path.isEmpty()) {
         return std::nullopt;
     }
+    m_folder = QFileInfo(path).absolutePath();
     return path;
 }
 
-} // namespace
-
 std::optional<QString> QtDialogs::GetOpenFileName(QWidget* parent) {
-    return chooseFile(parent, QFileDialog::AcceptOpen);
+    return chooseFile(parent, true);
 }
 
 std::optional<QString> QtDialogs::GetSaveFileName(QWidget* parent) {
-    return chooseFile(parent, QFileDialog::AcceptSave);
+    return chooseFile(parent, false);
 }
 
 } // namespace zeltak

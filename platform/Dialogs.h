@@ -32,13 +32,19 @@ public:
     virtual std::optional<QString> GetSaveFileName(QWidget* parent) = 0;
 };
 
-// The real thing: QMessageBox and QFileDialog.
+// The real thing: QMessageBox and QFileDialog. The file dialogs open in the folder of the file
+// last chosen in either, at first in the home folder.
 class QtDialogs final : public Dialogs {
 public:
     int MsgBox(QWidget* parent, const QString& prompt, MsgBoxButtons buttons,
                const QString& title = AppTitle) override;
     std::optional<QString> GetOpenFileName(QWidget* parent) override;
     std::optional<QString> GetSaveFileName(QWidget* parent) override;
+
+private:
+    std::optional<QString> chooseFile(QWidget* parent, bool open);
+
+    QString m_folder;
 };
 
 } // namespace zeltak

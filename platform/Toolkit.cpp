@@ -4,9 +4,12 @@
 
 #include <QFontMetrics>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMargins>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTranslator>
 #include <QVariant>
 #include <QWidget>
@@ -34,6 +37,28 @@ QFont fittedFont(QFont font, const QString& sample, int width) {
         font.setPointSizeF(font.pointSizeF() - 0.25);
     }
     return font;
+}
+
+int lineEditTextWidth(const QLineEdit* edit) {
+    // As QLineEdit lays out its text: the style's contents rectangle less the text margins,
+    // then a margin of its own on each side; text wider than that less one pixel and the cursor
+    // is scrolled to keep the cursor in view, which cuts off the first characters.
+    constexpr int EditHorizontalMargin = 2; // QLineEditPrivate::horizontalMargin
+    // Adwaita gives a line edit its padding when it polishes it.
+    edit->ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+    const int cursor = edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, edit);
+    return contents.width() - 2 * EditHorizontalMargin - 1 - cursor;
 }
 
 Qt::WindowFlags frameFlags(FrameStyle style, bool stayOnTop) {

@@ -10,6 +10,7 @@
 class QLocale;
 class QTranslator;
 
+class QLineEdit;
 class QWidget;
 
 namespace zeltak {
@@ -26,6 +27,10 @@ QFont japaneseFont(double pointSize);
 // The font, made smaller where needed so that `sample` fits in `width` pixels. The strip's
 // controls are sized for Windows' narrow Japanese fonts; Linux stand-ins run a little wider.
 QFont fittedFont(QFont font, const QString& sample, int width);
+
+// The widest text a line edit shows whole, without scrolling it sideways: what its style's frame
+// and padding and the edit's own margins and cursor leave of its width.
+int lineEditTextWidth(const QLineEdit* edit);
 
 // Window flags for a top-level window of ours with the given frame. Our windows are tool
 // windows that stay out of the task bar; the strip also stays on top.

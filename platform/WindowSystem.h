@@ -26,6 +26,9 @@ struct ForegroundWindow {
     WindowHandle handle = 0;          // 0: there is none; the rest is then empty
     std::optional<std::string> title; // as GetWindowText gives it; nullopt: gone or unreadable
     std::optional<ScreenRect> rect;   // as GetWindowRect gives it; nullopt: gone or no geometry
+    // A window of this process (the strip, the log window, a dialog or message box), whatever
+    // its title: the follower never docks to one.
+    bool ours = false;
 };
 
 // The few window-system calls docking needs. Every call copes with a window that has gone
@@ -44,18 +47,23 @@ public:
     // The window's outer rectangle, or nullopt when it is gone or gives no usable geometry.
     virtual std::optional<ScreenRect> GetWindowRect(WindowHandle window) = 0;
 
-    // GetForegroundWindow, then GetWindowText(handle, maxChars) and GetWindowRect(handle) of
-    // that window, read as of one moment. The follower calls this once a second: a backend that
-    // talks to a server should send every question before it waits for an answer, so that a
-    // tick costs one round trip at most (the X11 backend keeps its answers and asks again only
-    // what an X event says may have changed: nothing, in a second in which nothing did). The
-    // default makes the three calls.
+    // Whether the window belongs to this process. false for a window gone, and where the
+    // backend cannot tell.
+    virtual bool isOwnWindow(WindowHandle) { return false; }
+
+    // GetForegroundWindow, then GetWindowText(handle, maxChars), GetWindowRect(handle) and
+    // isOwnWindow(handle) of that window, read as of one moment. The follower calls this once a
+    // second: a backend that talks to a server should send every question before it waits for an
+    // answer, so that a tick costs one round trip at most (the X11 backend keeps its answers and
+    // asks again only what an X event says may have changed: nothing, in a second in which nothing
+    // did). The default makes the four calls.
     virtual ForegroundWindow queryForeground(int maxChars) {
         ForegroundWindow front;
         front.handle = GetForegroundWindow();
         if (front.handle != 0) {
             front.title = GetWindowText(front.handle, maxChars);
             front.rect = GetWindowRect(front.handle);
+            front.ours = isOwnWindow(front.handle);
         }
         return front;
     }
@@ -69,12 +77,16 @@ public:
     // Keeps the window out of task bars and pagers. false when the window is gone.
     virtual bool setSkipTaskbar(WindowHandle window) = 0;
 
-    // The states a window of ours starts with: out of task bars and pagers, and keep-above when
-    // `above`. Only for a window that is not mapped (yet, or again after a hide): a window
-    // manager reads these when it takes the window, and may drop a request about a window it
-    // has not taken yet. The two calls above are for later changes. false when the window is
-    // mapped or gone.
-    virtual bool setStatesBeforeMap(WindowHandle window, bool above) = 0;
+    // Puts the window on every workspace (virtual desktop), the one shown now and those the
+    // user switches to. false when the window is gone.
+    virtual bool setOnAllDesktops(WindowHandle window) = 0;
+
+    // The states a window of ours starts with: out of task bars and pagers, keep-above when
+    // `above`, on every workspace when `allDesktops`. Only for a window that is not mapped
+    // (yet, or again after a hide): a window manager reads these when it takes the window, and
+    // may drop a request about a window it has not taken yet. The calls above are for later
+    // changes. false when the window is mapped or gone.
+    virtual bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) = 0;
 };
 
 // A window system that knows no windows: for the offscreen platform and sessions without X11.

@@ -158,6 +158,14 @@
         <source>ラップタイムを記録します</source>
         <translation>Records a lap time</translation>
     </message>
+    <message>
+        <source>ドックモードの切り替え</source>
+        <translation>Toggle dock mode</translation>
+    </message>
+    <message>
+        <source>移動モードとドックモードを切り替えます</source>
+        <translation>Switches between move mode and dock mode</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

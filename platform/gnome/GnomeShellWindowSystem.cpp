@@ -79,16 +79,17 @@ void GnomeShellWindowSystem::askFocused() {
                 const int x = reply.argumentAt<2>();
                 const int y = reply.argumentAt<3>();
                 m_focused.frame = {x, y, x + reply.argumentAt<4>(), y + reply.argumentAt<5>()};
+                m_focused.pid = reply.argumentAt<6>();
             });
 }
 
 void GnomeShellWindowSystem::takeFocused(qulonglong id, const QString& title, int x, int y,
-                                         int width, int height, uint) {
+                                         int width, int height, uint pid) {
     ++m_signals;
     // A signal can only come from the name's owner, so it is there even if the watcher has
     // not said so yet.
     m_present = true;
-    m_focused = {id, title, {x, y, x + width, y + height}};
+    m_focused = {id, title, {x, y, x + width, y + height}, pid};
 }
 
 WindowHandle GnomeShellWindowSystem::GetForegroundWindow() {
@@ -116,6 +117,11 @@ std::optional<ScreenRect> GnomeShellWindowSystem::GetWindowRect(WindowHandle win
     return r;
 }
 
+bool GnomeShellWindowSystem::isOwnWindow(WindowHandle window) {
+    return m_present && window != 0 && window == m_focused.id && m_focused.pid != 0 &&
+           m_focused.pid == static_cast<uint>(QCoreApplication::applicationPid());
+}
+
 qulonglong GnomeShellWindowSystem::compositorName(WindowHandle window) const {
     return onXcb() ? static_cast<qulonglong>(window) : 0;
 }
@@ -138,8 +144,13 @@ bool GnomeShellWindowSystem::setSkipTaskbar(WindowHandle window) {
     return m_ownWindows && m_ownWindows->setSkipTaskbar(window);
 }
 
-bool GnomeShellWindowSystem::setStatesBeforeMap(WindowHandle window, bool above) {
-    return m_ownWindows && m_ownWindows->setStatesBeforeMap(window, above);
+bool GnomeShellWindowSystem::setOnAllDesktops(WindowHandle window) {
+    // Our windows run under XWayland, where the compositor takes the X11 hints.
+    return m_ownWindows && m_ownWindows->setOnAllDesktops(window);
+}
+
+bool GnomeShellWindowSystem::setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) {
+    return m_ownWindows && m_ownWindows->setStatesBeforeMap(window, above, allDesktops);
 }
 
 bool GnomeShellWindowSystem::moveStrip(WindowHandle window, int x, int y) {

@@ -37,9 +37,12 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
+    // By the process the shell names for the window.
+    bool isOwnWindow(WindowHandle window) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
-    bool setStatesBeforeMap(WindowHandle window, bool above) override;
+    bool setOnAllDesktops(WindowHandle window) override;
+    bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override;
 
     // Places one of the program's own windows with its frame's top-left at x, y (stage
     // coordinates), for a toolkit that cannot place its windows itself (native Wayland).
@@ -51,6 +54,7 @@ private:
         WindowHandle id = 0;
         QString title;
         ScreenRect frame;
+        uint pid = 0; // 0: the shell does not know
     };
 
     void takeFocused(qulonglong id, const QString& title, int x, int y, int width, int height,

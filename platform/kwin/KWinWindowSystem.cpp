@@ -165,6 +165,7 @@ void KWinWindowSystem::forgetActive() {
     m_present = false;
     m_activeId.clear();
     m_caption.clear();
+    m_pid = 0;
 }
 
 void KWinWindowSystem::activeWindow(const QVariantMap& state) {
@@ -191,6 +192,7 @@ void KWinWindowSystem::activeWindow(const QVariantMap& state) {
     const double width = state.value(QStringLiteral("width")).toDouble();
     const double height = state.value(QStringLiteral("height")).toDouble();
     m_rect = {roundPixel(x), roundPixel(y), roundPixel(x + width), roundPixel(y + height)};
+    m_pid = state.value(QStringLiteral("pid")).toLongLong();
 }
 
 WindowHandle KWinWindowSystem::GetForegroundWindow() {
@@ -222,6 +224,11 @@ std::optional<ScreenRect> KWinWindowSystem::GetWindowRect(WindowHandle window) {
     return toLogicalPixels(m_rect);
 }
 
+bool KWinWindowSystem::isOwnWindow(WindowHandle window) {
+    return m_present && window == m_handle && m_pid > 0 &&
+           m_pid == QCoreApplication::applicationPid();
+}
+
 bool KWinWindowSystem::setTopMost(WindowHandle window, bool above) {
     return m_own && m_own->setTopMost(window, above);
 }
@@ -230,8 +237,13 @@ bool KWinWindowSystem::setSkipTaskbar(WindowHandle window) {
     return m_own && m_own->setSkipTaskbar(window);
 }
 
-bool KWinWindowSystem::setStatesBeforeMap(WindowHandle window, bool above) {
-    return m_own && m_own->setStatesBeforeMap(window, above);
+bool KWinWindowSystem::setOnAllDesktops(WindowHandle window) {
+    // Our windows run under XWayland, where the compositor takes the X11 hints.
+    return m_own && m_own->setOnAllDesktops(window);
+}
+
+bool KWinWindowSystem::setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) {
+    return m_own && m_own->setStatesBeforeMap(window, above, allDesktops);
 }
 
 std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSystem> ownWindows,

@@ -33,9 +33,12 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
+    // By the process KWin names for the window: our dialogs run under XWayland as well.
+    bool isOwnWindow(WindowHandle window) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
-    bool setStatesBeforeMap(WindowHandle window, bool above) override;
+    bool setOnAllDesktops(WindowHandle window) override;
+    bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override;
 
 public Q_SLOTS:
     // Called by the script: present (bool), and when true id, caption, x, y, width, height, pid.
@@ -60,6 +63,7 @@ private:
     WindowHandle m_handle = 0;
     std::string m_caption;
     ScreenRect m_rect;
+    qint64 m_pid = 0; // 0: KWin does not know
 };
 
 // The script to load: next to the program (build tree), else where it is installed.

@@ -11,7 +11,8 @@ public:
     std::optional<ScreenRect> GetWindowRect(WindowHandle) override { return std::nullopt; }
     bool setTopMost(WindowHandle, bool) override { return false; }
     bool setSkipTaskbar(WindowHandle) override { return false; }
-    bool setStatesBeforeMap(WindowHandle, bool) override { return false; }
+    bool setOnAllDesktops(WindowHandle) override { return false; }
+    bool setStatesBeforeMap(WindowHandle, bool, bool) override { return false; }
 };
 
 } // namespace

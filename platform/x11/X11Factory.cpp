@@ -55,6 +55,7 @@ public:
         }
         return toLogicalPixels(*device);
     }
+    bool isOwnWindow(WindowHandle window) override { return m_x11.isOwnWindow(window); }
     ForegroundWindow queryForeground(int maxChars) override {
         ForegroundWindow front = m_x11.queryForeground(maxChars);
         if (front.rect) {
@@ -66,8 +67,9 @@ public:
         return m_x11.setTopMost(window, above);
     }
     bool setSkipTaskbar(WindowHandle window) override { return m_x11.setSkipTaskbar(window); }
-    bool setStatesBeforeMap(WindowHandle window, bool above) override {
-        return m_x11.setStatesBeforeMap(window, above);
+    bool setOnAllDesktops(WindowHandle window) override { return m_x11.setOnAllDesktops(window); }
+    bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override {
+        return m_x11.setStatesBeforeMap(window, above, allDesktops);
     }
 
 private:

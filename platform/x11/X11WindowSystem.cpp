@@ -39,6 +39,8 @@ constexpr std::uint32_t StateRemove = 0;
 constexpr std::uint32_t StateAdd = 1;
 // "Normal application" as the source of a request, so the window manager honours it.
 constexpr std::uint32_t SourceApplication = 1;
+// _NET_WM_DESKTOP of a window on every desktop.
+constexpr std::uint32_t AllDesktops = 0xFFFFFFFF;
 
 // The atoms of an ATOM property's value. (memcpy of an empty vector would be handed a null
 // pointer.)
@@ -273,6 +275,11 @@ std::optional<ScreenRect> X11WindowSystem::GetWindowRect(WindowHandle handle) {
     return takeRect(q);
 }
 
+bool X11WindowSystem::isOwnWindow(WindowHandle handle) {
+    return ready() && handle != 0 && handle <= 0xffffffffU &&
+           ownWindow(static_cast<xcb_window_t>(handle));
+}
+
 bool X11WindowSystem::ownWindow(xcb_window_t window) const {
     const xcb_setup_t* setup = xcb_get_setup(m_connection);
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
@@ -430,6 +437,7 @@ ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
     }
     ForegroundWindow front;
     front.handle = handle;
+    front.ours = ownWindow(window);
     if (q.title) {
         front.title = takeTitle(q, maxChars);
         // A missing answer is asked again; one that no event will report stale is not kept.
@@ -637,7 +645,31 @@ bool X11WindowSystem::setSkipTaskbar(WindowHandle window) {
                        m_ewmh._NET_WM_STATE_SKIP_PAGER);
 }
 
-bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above) {
+bool X11WindowSystem::setOnAllDesktops(WindowHandle window) {
+    if (!ready() || window == 0) {
+        return false;
+    }
+    if (writtenBeforeMap(static_cast<xcb_window_t>(window)) && m_beforeMap.allDesktops) {
+        return true; // as for keep-above
+    }
+    // Both ways the EWMH names it: the desktop "all" (which openbox, KWin and Mutter take) and
+    // the sticky state (which some pagers and window managers look at instead). The server
+    // refuses no message to the root; whether the window exists is the sticky request's check.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window);
+    message.type = m_ewmh._NET_WM_DESKTOP;
+    message.data.data32[0] = AllDesktops;
+    message.data.data32[1] = SourceApplication;
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    return changeState(static_cast<xcb_window_t>(window), true, m_ewmh._NET_WM_STATE_STICKY,
+                       XCB_ATOM_NONE);
+}
+
+bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above, bool allDesktops) {
     if (!ready() || handle == 0) {
         return false;
     }
@@ -664,6 +696,9 @@ bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above) {
     } else {
         std::erase(states, m_ewmh._NET_WM_STATE_ABOVE);
     }
+    if (allDesktops) {
+        wanted.push_back(m_ewmh._NET_WM_STATE_STICKY);
+    }
     for (const xcb_atom_t state : wanted) {
         if (std::find(states.begin(), states.end(), state) == states.end()) {
             states.push_back(state);
@@ -672,11 +707,21 @@ bool X11WindowSystem::setStatesBeforeMap(WindowHandle handle, bool above) {
     const xcb_void_cookie_t cookie = xcb_change_property_checked(
         m_connection, XCB_PROP_MODE_REPLACE, window, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 32,
         static_cast<std::uint32_t>(states.size()), states.data());
+    // The window manager places a window on the desktop this names when it maps it.
+    std::optional<xcb_void_cookie_t> desktop;
+    if (allDesktops) {
+        const std::uint32_t all = AllDesktops;
+        desktop =
+            xcb_change_property_checked(m_connection, XCB_PROP_MODE_REPLACE, window,
+                                        m_ewmh._NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 32, 1, &all);
+    }
     const XcbPtr<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
-    if (error) {
+    const XcbPtr<xcb_generic_error_t> desktopError(
+        desktop ? xcb_request_check(m_connection, *desktop) : nullptr);
+    if (error || desktopError) {
         return false;
     }
-    m_beforeMap = {window, above, std::chrono::steady_clock::now()};
+    m_beforeMap = {window, above, allDesktops, std::chrono::steady_clock::now()};
     return true;
 }
 

@@ -30,10 +30,14 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle handle, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle handle) override;
+    // Every window of the toolkit's connection, which makes all of the program's windows: its
+    // id lies in the range the server gave that connection. No request.
+    bool isOwnWindow(WindowHandle handle) override;
     ForegroundWindow queryForeground(int maxChars) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
-    bool setStatesBeforeMap(WindowHandle window, bool above) override;
+    bool setOnAllDesktops(WindowHandle window) override;
+    bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override;
 
     // Every event the connection receives, errors included; it only forgets answers that the
     // event makes stale and never asks the server anything.
@@ -147,6 +151,7 @@ private:
     struct BeforeMap {
         xcb_window_t window = XCB_WINDOW_NONE;
         bool above = false;
+        bool allDesktops = false;
         std::chrono::steady_clock::time_point at{};
     };
     BeforeMap m_beforeMap;

@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """What a screen reader hears from the strip: walks the AT-SPI tree of the running program and
 checks each control's role, name, description and whether it can be pressed, while the watch is
-idle, running and stopped. The buttons are pressed through AT-SPI, as a screen reader user would."""
+idle, running and stopped. The buttons are pressed through AT-SPI, as a screen reader user would;
+so is the date label's mode switch, with its key binding. Roles are compared by their value: the
+names pyatspi shows for them are a display matter."""
 
+import subprocess
 import sys
 import time
 
@@ -43,7 +46,7 @@ def controls(strip):
 
 def announced(control):
     states = control.getState()
-    return (control.getRoleName(), control.name,
+    return (control.getRole(), control.name,
             states.contains(pyatspi.STATE_SENSITIVE))
 
 
@@ -51,9 +54,10 @@ BUTTONS = ["履歴表示", "履歴クリア", "スタート", "ストップ"]
 
 
 def expected(reset_name, start, stop, reset):
-    return [("push button", "履歴表示", True), ("push button", "履歴クリア", True),
-            ("push button", "スタート", start), ("push button", "ストップ", stop),
-            ("push button", reset_name, reset), ("push button", "終了", True)]
+    button = pyatspi.ROLE_PUSH_BUTTON
+    return [(button, "履歴表示", True), (button, "履歴クリア", True),
+            (button, "スタート", start), (button, "ストップ", stop),
+            (button, reset_name, reset), (button, "終了", True)]
 
 
 def check_state(strip, label, want):
@@ -80,6 +84,46 @@ def press(strip, name):
     FAILURES.append(f"no pressable button named {name!r}")
 
 
+def strip_framed():
+    """Whether the strip has its title bar (move mode), as the window manager says."""
+    ids = subprocess.run(["xdotool", "search", "--name", "^ZELTAK - 0"], capture_output=True,
+                         text=True).stdout.split()
+    if not ids:
+        return None
+    extents = subprocess.run(["xprop", "-id", ids[0], "_NET_FRAME_EXTENTS"], capture_output=True,
+                             text=True).stdout
+    if "=" not in extents:
+        return None
+    return any(int(v) > 0 for v in extents.split("=")[1].split(","))
+
+
+def switch_mode(label):
+    """The date label's mode switch, done through AT-SPI: to dock mode and back."""
+    action = label.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Toggle" not in names:
+        FAILURES.append(f"the date label offers the actions {names}, no Toggle")
+        return
+    i = names.index("Toggle")
+    # Qt 6.4's bridge answers no GetLocalizedName: the description is what the user hears.
+    print(f"  label    action {action.getName(i)!r} {action.getKeyBinding(i)!r}"
+          f" {action.getDescription(i)!r}")
+    if action.getKeyBinding(i) != "Ctrl+D":
+        FAILURES.append(f"the mode switch's key binding is {action.getKeyBinding(i)!r}")
+    if not action.getDescription(i):
+        FAILURES.append("the mode switch has no description for the user")
+    if not wait_for(lambda: strip_framed() is True, 5):
+        FAILURES.append("the strip has no title bar before the switch")
+        return
+    action.doAction(i)
+    if not wait_for(lambda: strip_framed() is False, 5):
+        FAILURES.append("the label's Toggle did not dock the strip (it kept its title bar)")
+        return
+    action.doAction(i)
+    if not wait_for(lambda: strip_framed() is True, 5):
+        FAILURES.append("a second Toggle did not bring the title bar back")
+
+
 def main():
     application = wait_for(app, 20)
     if not application:
@@ -90,8 +134,10 @@ def main():
         print("FAIL: no strip window in the accessibility tree", file=sys.stderr)
         return 1
 
+    if strip.getRole() != pyatspi.ROLE_FRAME:
+        FAILURES.append(f"the strip is a {strip.getRoleName()} ({int(strip.getRole())}), not a frame")
     label, box = controls(strip)[:2]
-    if (label.getRoleName(), box.getRoleName()) != ("label", "text"):
+    if (label.getRole(), box.getRole()) != (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT):
         FAILURES.append(f"first controls are {label.getRoleName()}, {box.getRoleName()}")
     if not label.name.startswith("日付と時刻 "):
         FAILURES.append(f"the date label announces {label.name!r}")
@@ -110,13 +156,15 @@ def main():
     press(strip, "リセット")
     check_state(strip, "reset", expected("リセット", True, False, False))
 
+    switch_mode(label)
+
     press(strip, "履歴表示")
     log = wait_for(lambda: window(application, "ZELTAK - LogView"), 10)
     if not log:
         FAILURES.append("the log window did not appear in the accessibility tree")
     else:
         def log_box():
-            for acc in pyatspi.findAllDescendants(log, lambda a: a.getRoleName() == "text"):
+            for acc in pyatspi.findAllDescendants(log, lambda a: a.getRole() == pyatspi.ROLE_TEXT):
                 return acc
             return None
         found = wait_for(log_box, 5)

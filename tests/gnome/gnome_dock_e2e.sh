@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program under a headless GNOME Shell on Wayland (run inside with-gnome-shell.sh):
 # dock mode docks to a native Wayland window and to an XWayland window where the twips formula
-# says, follows a moved and a newly focused window, ignores its own windows, stays above, comes
-# back with its title bar, and outlives the extension going away and coming back. Without the
-# extension, the first switch to dock mode says how to enable it, once.
+# says, follows a moved and a newly focused window, ignores its own windows (dialogs too), is
+# on every workspace, stays above, comes back with its title bar, and outlives the extension
+# going away and coming back. Without the extension, the first switch to dock mode says how to
+# enable it, once.
 set -euo pipefail
 
 binary=$1
@@ -20,7 +21,7 @@ hook() {
     gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
         --method "org.zeltak.Shell.Test.$1" "${@:2}" >/dev/null
 }
-# title|x|y|width|height|pid|above|description per window, bottom to top.
+# title|x|y|width|height|pid|above|description|on all workspaces per window, bottom to top.
 windows() {
     gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
         --method org.zeltak.Shell.Test.Windows | sed "s/^('//; s/',)\$//" | sed 's/\\n/\n/g'
@@ -114,6 +115,18 @@ wait_for 10 shown "ZELTAK - LogView" || fail "the log window did not open"
 hook Focus "ZELTAK - LogView"
 hook Move "x11 target" 150 450
 stays_at "$before" || fail "the strip moved to '$(frame_of "$strip_title")' with the log in front"
+# Nor a dialog of ours, whatever its title: the shell reports our pid for it.
+xdotool key --clearmodifiers ctrl+o
+wait_for 10 shown "Open" || fail "Ctrl+O in the log window opened no dialog"
+hook Focus "Open"
+hook Move "x11 target" 120 430
+stays_at "$before" || fail "the strip moved to '$(frame_of "$strip_title")' with its Open dialog in front"
+xdotool key Escape
+gone() { ! shown "$1"; }
+wait_for 10 gone "Open" || fail "Escape did not close the dialog"
+# The strip is on every workspace.
+everywhere() { windows | awk -F'|' -v t="$strip_title" '$1 == t {print $9}'; }
+[ "$(everywhere)" = true ] || fail "the strip is not on all workspaces: '$(everywhere)'"
 
 # Docked at the top of the work area (the shell keeps title bars below its top bar), then
 # back to move mode: the strip's title bar comes back there, within reach.

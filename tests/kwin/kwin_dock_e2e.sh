@@ -2,7 +2,7 @@
 # Dock mode under KDE Plasma's compositor: a headless KWin of the test's own, with its own
 # session bus, runtime folder and home. The real program docks where the twips formula says
 # over a native Wayland window and an XWayland one, follows a move and a newly activated
-# window, ignores its own windows, stays above, gets its title bar back, lives on when KWin's
+# window, ignores its own windows (dialogs too), is on every desktop, stays above, gets its title bar back, lives on when KWin's
 # side of the bus goes away, and ends without a crash when KWin does.
 set -euo pipefail
 
@@ -172,6 +172,23 @@ activate "ZELTAK - LogView"
 [ "$(active_caption)" = "ZELTAK - LogView" ] || fail "could not activate the log window"
 sleep 1.5
 expect_docked "stays put while the log window is active" 100 420 600
+# Nor to a dialog of ours, whatever its title: KWin reports the strip's own pid for it.
+xdotool key --clearmodifiers ctrl+o
+dialog_shown() { shown "Open"; }
+wait_for 10 dialog_shown || fail "Ctrl+O in the log window opened no dialog"
+activate "Open"
+[ "$(active_caption)" = "Open" ] || fail "could not activate the Open dialog"
+sleep 1.5
+expect_docked "stays put while its Open dialog is active" 100 420 600
+xdotool key Escape
+dialog_gone() { ! shown "Open"; }
+wait_for 10 dialog_gone || fail "Escape did not close the dialog"
+# The strip is on every virtual desktop.
+on_all_desktops() { kwin_query "$(by_caption "$1") print(@ (w ? w.onAllDesktops : 'none'));"; }
+[ "$(on_all_desktops "$strip_caption")" = true ] || fail "the strip is not on all desktops"
+# (The log window is left out: Qt marks a tool window transient for the program's window group,
+# and KWin keeps such a window on the desktops of its group.)
+echo "ok: on every desktop"
 
 # A second strip loads a script of its own and unloads it when it ends ("X").
 loaded() { [ "$(qdbus org.kde.KWin /Scripting isScriptLoaded zeltak-dock-1)" = true ]; }

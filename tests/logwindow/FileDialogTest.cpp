@@ -1,5 +1,7 @@
 #include "FileDialog.h"
+#include "Dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,58 @@ TEST_F(FileDialogTest, TypingProcListsItAndReturns) {
 TEST_F(FileDialogTest, ListingDevReturns) {
     listAfter(QStringLiteral("/dev"), [&] { dialog.setDirectory(QStringLiteral("/dev")); });
     EXPECT_GT(model->rowCount(model->index(QStringLiteral("/dev"))), 0);
+}
+
+// The dialogs start in the home folder, never in the folder the program was started from, and
+// then in the folder of the file last chosen, in Open and Save alike; a cancelled dialog leaves
+// it as it was.
+TEST(QtDialogsFolder, HomeFirstThenTheFolderLastUsed) {
+    QTemporaryDir home;
+    QTemporaryDir started;
+    QTemporaryDir other;
+    ASSERT_TRUE(home.isValid() && started.isValid() && other.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString oldCurrent = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QDir::setCurrent(started.path());
+
+    QFile existing(home.filePath(QStringLiteral("chosen.log")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    zeltak::QtDialogs dialogs;
+    QStringList shownIn;
+    // Answers the next dialog once it runs: with a file in `folder`, or Cancel when empty.
+    const auto answer = [&](const QString& folder) {
+        QTimer::singleShot(0, [&shownIn, folder] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shownIn.append(QDir(dialog->directory()).canonicalPath());
+            if (folder.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(folder + QStringLiteral("/chosen.log"));
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own checks the name
+        });
+    };
+    answer(other.path());
+    EXPECT_TRUE(dialogs.GetSaveFileName(nullptr).has_value());
+    answer({});
+    EXPECT_FALSE(dialogs.GetOpenFileName(nullptr).has_value());
+    answer(home.path());
+    EXPECT_TRUE(dialogs.GetOpenFileName(nullptr).has_value());
+    answer({});
+    dialogs.GetSaveFileName(nullptr);
+
+    QDir::setCurrent(oldCurrent);
+    qputenv("HOME", oldHome);
+    const auto canonical = [](const QTemporaryDir& dir) {
+        return QDir(dir.path()).canonicalPath();
+    };
+    const QStringList expected{canonical(home), canonical(other), canonical(other),
+                               canonical(home)};
+    EXPECT_EQ(shownIn.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 } // namespace

@@ -66,6 +66,7 @@ TEST_F(LogWindowInStripTest, LAfterEndOpensAFreshWindowBelowTheStripWithTheWhole
     EXPECT_TRUE(windowSystem.skipTaskbar.count(handle));
     ASSERT_TRUE(windowSystem.statesBeforeMap.count(handle));
     EXPECT_FALSE(windowSystem.statesBeforeMap[handle]) << "the log window is not kept on top";
+    EXPECT_FALSE(windowSystem.onAllDesktops.count(handle)) << "the log window is an ordinary one";
     EXPECT_EQ(QString::fromStdString(log).replace("\r\n", "\n"), view.txtLog->toPlainText());
     EXPECT_EQ(view.frameGeometry().topLeft(),
               QPoint(strip->frameGeometry().left(), strip->frameGeometry().bottom() + 1));

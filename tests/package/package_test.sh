@@ -85,10 +85,10 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 expected=(./usr/bin/zeltak "./usr/share/applications/$app_id.desktop"
     "./usr/share/metainfo/$app_id.metainfo.xml" ./usr/share/man/man1/zeltak.1.gz
-    ./usr/share/icons/hicolor/scalable/apps/zeltak.svg
+    "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
     ./usr/share/zeltak/translations/zeltak_en.qm)
 for size in 16 22 24 32 48 64 128 256; do
-    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/zeltak.png")
+    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
 for path in "${expected[@]}"; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"

@@ -14,6 +14,7 @@ public:
     struct Window {
         std::string title;
         std::optional<ScreenRect> rect;
+        bool ours = false; // one of the program's own windows
     };
 
     WindowHandle GetForegroundWindow() override { return foreground; }
@@ -34,6 +35,11 @@ public:
         return it->second.rect;
     }
 
+    bool isOwnWindow(WindowHandle window) override {
+        auto it = windows.find(window);
+        return it != windows.end() && it->second.ours;
+    }
+
     bool setTopMost(WindowHandle window, bool above) override {
         ++topMostCalls;
         if (above) {
@@ -49,8 +55,18 @@ public:
         return true;
     }
 
-    bool setStatesBeforeMap(WindowHandle window, bool above) override {
+    bool setOnAllDesktops(WindowHandle window) override {
+        onAllDesktops.insert(window);
+        return true;
+    }
+
+    bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override {
         statesBeforeMap[window] = above;
+        if (allDesktops) {
+            onAllDesktops.insert(window);
+        } else {
+            onAllDesktops.erase(window);
+        }
         return true;
     }
 
@@ -60,6 +76,8 @@ public:
     std::set<WindowHandle> skipTaskbar;
     // The keep-above wish each window started with.
     std::map<WindowHandle, bool> statesBeforeMap;
+    // Windows on every workspace, from before their map or later.
+    std::set<WindowHandle> onAllDesktops;
     int topMostCalls = 0;
 };
 

@@ -90,6 +90,8 @@ TEST_F(MainWindowTest, StartsIdleOnTopWithTheCurrentStamp) {
     EXPECT_TRUE(windowSystem.skipTaskbar.count(handle));
     // Written on the native window before its first map, where a window manager reads them.
     EXPECT_EQ(windowSystem.statesBeforeMap, (std::map<zeltak::WindowHandle, bool>{{handle, true}}));
+    // On every workspace: the user switching workspaces keeps it in sight.
+    EXPECT_EQ(windowSystem.onAllDesktops, std::set<zeltak::WindowHandle>{handle});
     EXPECT_TRUE(window->blnMove());
     EXPECT_EQ(window->strLogSave(), "");
     // The log window is loaded but hidden, and empty.

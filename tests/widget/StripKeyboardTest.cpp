@@ -198,4 +198,32 @@ TEST_F(StripKeyboardTest, EveryControlIsNamedInJapaneseAndResetFollowsItsCaption
     EXPECT_EQ(names(), common);
 }
 
+// The strip is a frame to assistive technology, and the date label's double-click is an action
+// there, with Ctrl+D as its key binding: a screen reader user switches the mode by it.
+TEST_F(StripKeyboardTest, TheModeSwitchIsTheDateLabelsAccessibleAction) {
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->role(), QAccessible::Window);
+    EXPECT_EQ(strip->text(QAccessible::Name), window->windowTitle());
+    EXPECT_EQ(strip->childCount(), 8);
+
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(window->Label1);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_TRUE(label->text(QAccessible::Name).startsWith(QStringLiteral("日付と時刻 ")));
+    QAccessibleActionInterface* actions = label->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    ASSERT_TRUE(actions->actionNames().contains(toggle));
+    EXPECT_EQ(actions->keyBindingsForAction(toggle), QStringList{QStringLiteral("Ctrl+D")});
+    EXPECT_FALSE(actions->localizedActionName(toggle).isEmpty());
+    EXPECT_FALSE(actions->localizedActionDescription(toggle).isEmpty());
+
+    actions->doAction(toggle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->blnMove(); }));
+    EXPECT_TRUE(window->mnuDock->isChecked());
+    actions->doAction(toggle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->blnMove(); }));
+}
+
 } // namespace

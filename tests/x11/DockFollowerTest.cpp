@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"LogWindowIgnored", true, Foreign, W{"ZELTAK - LogView", Ordinary},
                    std::nullopt},
         FollowCase{"AnyZeltaTitleIgnored", true, Foreign, W{"ZELTA notes", Ordinary}, std::nullopt},
+        // The program's dialogs and message boxes carry titles of their own.
+        FollowCase{"OwnFileDialogIgnored", true, Foreign, W{"Open", Ordinary, true}, std::nullopt},
+        FollowCase{"OwnMessageBoxIgnored", true, Foreign, W{"確認", Ordinary, true}, std::nullopt},
+        FollowCase{"OwnUntitledWindowIgnored", true, Foreign, W{"", Ordinary, true}, std::nullopt},
         FollowCase{"ComparisonIsCaseSensitive", true, Foreign, W{"zeltak notes", Ordinary},
                    OrdinaryPlace},
         FollowCase{"ShorterPrefixDocks", true, Foreign, W{"ZELT", Ordinary}, OrdinaryPlace},

@@ -201,7 +201,8 @@ TEST_F(X11WindowSystemTest, VanishedWindowAnswersNone) {
         EXPECT_EQ(windows->GetWindowRect(gone), std::nullopt);
         EXPECT_FALSE(windows->setTopMost(gone, true));
         EXPECT_FALSE(windows->setSkipTaskbar(gone));
-        EXPECT_FALSE(windows->setStatesBeforeMap(gone, true));
+        EXPECT_FALSE(windows->setStatesBeforeMap(gone, true, true));
+        EXPECT_FALSE(windows->setOnAllDesktops(gone));
     }
     EXPECT_EQ(windows->GetWindowText(0, 250), std::nullopt);
     EXPECT_EQ(windows->GetWindowRect(0), std::nullopt);
@@ -240,6 +241,24 @@ TEST_F(X11WindowSystemTest, ForegroundQueryAnswersAsTheSingleCalls) {
         EXPECT_EQ(front.title, windows->GetWindowText(w, 250));
     }
     EXPECT_EQ(query().title, "First");
+}
+
+// Every window of the toolkit's connection is ours, whatever its title; another client's never
+// is, even when it is titled like ours.
+TEST_F(X11WindowSystemTest, OwnWindowsAreKnownByTheirConnection) {
+    const xcb_window_t dialog = shownWindow(100, 100, 200, 100);
+    const xcb_window_t other = clientWindow(400, 300, 250, 120);
+    display.setNetWmName(dialog, "Open");
+    client.setNetWmName(other, "ZELTAK - LogView");
+    for (const auto& [w, ours] : {std::pair{dialog, true}, std::pair{other, false}}) {
+        ASSERT_TRUE(display.activate(w));
+        const ForegroundWindow front = query();
+        EXPECT_EQ(front.handle, w);
+        EXPECT_EQ(front.ours, ours) << std::hex << w;
+        EXPECT_EQ(windows->isOwnWindow(w), ours);
+        EXPECT_EQ(requestsDuring([&] { windows->isOwnWindow(w); }), 0u);
+    }
+    EXPECT_FALSE(windows->isOwnWindow(0));
 }
 
 // A front window that is gone, or an id nobody holds, answers none for title and rectangle,
@@ -539,10 +558,10 @@ TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
     const xcb_atom_t sticky = display.atom("_NET_WM_STATE_STICKY");
     xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, w,
                         display.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
-    ASSERT_TRUE(windows->setStatesBeforeMap(w, false));
+    ASSERT_TRUE(windows->setStatesBeforeMap(w, false, false));
     EXPECT_FALSE(display.hasState(w, "_NET_WM_STATE_ABOVE"));
-    ASSERT_TRUE(windows->setStatesBeforeMap(w, true));
-    ASSERT_TRUE(windows->setStatesBeforeMap(w, true)); // no duplicates either
+    ASSERT_TRUE(windows->setStatesBeforeMap(w, true, false));
+    ASSERT_TRUE(windows->setStatesBeforeMap(w, true, false)); // no duplicates either
     EXPECT_EQ(display.property32(w, display.atom("_NET_WM_STATE"), XCB_ATOM_ATOM),
               (std::vector<std::uint32_t>{sticky, display.atom("_NET_WM_STATE_SKIP_TASKBAR"),
                                           display.atom("_NET_WM_STATE_SKIP_PAGER"),
@@ -554,8 +573,40 @@ TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
         EXPECT_TRUE(display.hasState(w, state)) << state;
     }
     // Once mapped, the property is the window manager's.
-    EXPECT_FALSE(windows->setStatesBeforeMap(w, false));
+    EXPECT_FALSE(windows->setStatesBeforeMap(w, false, false));
     EXPECT_TRUE(display.hasState(w, "_NET_WM_STATE_ABOVE"));
+}
+
+// A window put on every desktop before its map, or by a request once mapped, stays mapped
+// when the user switches to another desktop; an ordinary window goes with its own.
+TEST_F(X11WindowSystemTest, AllDesktopsBeforeAndAfterTheMap) {
+    const xcb_window_t before = display.createWindow(120, 120, 150, 80);
+    ASSERT_TRUE(windows->setStatesBeforeMap(before, true, true));
+    EXPECT_TRUE(display.hasState(before, "_NET_WM_STATE_STICKY"));
+    ASSERT_TRUE(display.mapAndWait(before));
+    const xcb_window_t after = shownWindow(300, 300, 100, 60);
+    const xcb_window_t ordinary = shownWindow(500, 300, 100, 60);
+    ASSERT_TRUE(windows->setOnAllDesktops(after));
+    const xcb_atom_t desktop = display.atom("_NET_WM_DESKTOP");
+    for (const xcb_window_t w : {before, after}) {
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                return display.property32(w, desktop, XCB_ATOM_CARDINAL) ==
+                       std::vector<std::uint32_t>{0xFFFFFFFF};
+            },
+            5s))
+            << std::hex << w;
+    }
+    const std::optional<std::uint32_t> shown = display.currentDesktop();
+    ASSERT_TRUE(shown.has_value());
+    display.switchDesktop(*shown + 1);
+    ASSERT_TRUE(pollUntil([&] { return display.currentDesktop() == *shown + 1; }, 5s))
+        << "the window manager has a single desktop";
+    EXPECT_TRUE(pollUntil([&] { return !display.viewable(ordinary); }, 5s));
+    EXPECT_TRUE(display.viewable(before));
+    EXPECT_TRUE(display.viewable(after));
+    display.switchDesktop(*shown);
+    EXPECT_TRUE(pollUntil([&] { return display.currentDesktop() == *shown; }, 5s));
 }
 
 // The strip writes its states before the map and then asks for them as every program must
@@ -564,18 +615,21 @@ TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
 TEST_F(X11WindowSystemTest, StatesJustWrittenBeforeTheMapAreNotAskedForAgain) {
     const xcb_window_t w = display.createWindow(120, 120, 150, 80);
     const xcb_window_t other = shownWindow(300, 300, 100, 60);
-    ASSERT_TRUE(windows->setStatesBeforeMap(w, true));
+    ASSERT_TRUE(windows->setStatesBeforeMap(w, true, true));
     xcb_map_window(display.connection(), w);
     xcb_flush(display.connection());
     bool skipped = false;
     bool above = false;
+    bool everywhere = false;
     EXPECT_EQ(requestsDuring([&] {
                   skipped = windows->setSkipTaskbar(w);
                   above = windows->setTopMost(w, true);
+                  everywhere = windows->setOnAllDesktops(w);
               }),
               0u);
     EXPECT_TRUE(skipped);
     EXPECT_TRUE(above);
+    EXPECT_TRUE(everywhere);
     EXPECT_GT(requestsDuring([&] { EXPECT_TRUE(windows->setSkipTaskbar(other)); }), 0u);
     ASSERT_TRUE(pollUntil([&] { return display.viewable(w); }, 5s));
     EXPECT_TRUE(display.hasState(w, "_NET_WM_STATE_ABOVE"));
@@ -594,7 +648,8 @@ TEST(X11WindowSystemNoServer, BrokenConnectionAnswersNone) {
         EXPECT_EQ(windows.GetWindowText(1, 250), std::nullopt);
         EXPECT_EQ(windows.GetWindowRect(1), std::nullopt);
         EXPECT_FALSE(windows.setTopMost(1, true));
-        EXPECT_FALSE(windows.setStatesBeforeMap(1, true));
+        EXPECT_FALSE(windows.setStatesBeforeMap(1, true, true));
+        EXPECT_FALSE(windows.setOnAllDesktops(1));
     }
     xcb_disconnect(broken);
 }

@@ -212,6 +212,19 @@ public:
         sendToRoot(window, atom("_NET_WM_STATE"), {add ? 1u : 0u, atom(state), 0, 1, 0});
     }
 
+    // Asks the window manager to show another desktop, as a pager or the user would.
+    void switchDesktop(std::uint32_t desktop) {
+        sendToRoot(m_screen->root, atom("_NET_CURRENT_DESKTOP"), {desktop, XCB_CURRENT_TIME});
+    }
+    std::optional<std::uint32_t> currentDesktop() {
+        const auto value =
+            property32(m_screen->root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        if (value.size() != 1) {
+            return std::nullopt;
+        }
+        return value[0];
+    }
+
     // Configures without waiting (x, y, width, height as the mask names them, in that order).
     void configure(xcb_window_t window, std::uint16_t mask, std::vector<std::uint32_t> values) {
         xcb_configure_window(m_connection, window, mask, values.data());

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The real program's dialogs under openbox, with the strip docked to an xterm: the log window's
+# Open dialog and its message box come to the front, and the strip stays where it is instead
+# of docking into their title bars; once each closes, the log window is active again with the
+# focus in its text box, so the next keys typed go into the log.
+# Usage: dialogs_e2e.sh <zeltak binary>. Needs DISPLAY (scripts/with-xvfb.sh); exits 77 without.
+set -euo pipefail
+
+binary=$1
+
+. "$(dirname "$0")/../support/e2e.sh"
+need_display
+E2E_FAIL_SHOT=/tmp/zeltak-dialogs-e2e.png
+
+work=$(mktemp -d)
+pid=
+xterm_pid=
+cleanup() {
+    for p in $pid $xterm_pid; do
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The outer rectangle of a window, frame included: left top right bottom.
+frame_rect() {
+    local x y w h l r t b
+    read -r x y w h < <(xwininfo -id "$1" | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',')
+    l=${l:-0} r=${r:-0} t=${t:-0} b=${b:-0}
+    echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+}
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+# The kept history log holds a Perl regex somewhere (written within a second of a change).
+kept_has() { LC_ALL=C grep -Pzq "$1" "$work"/state/zeltak/*-"$pid".log 2>/dev/null; }
+
+export LANG=C.UTF-8 XDG_STATE_HOME=$work/state
+printf 'from the file\r\n' >"$work/old.log"
+
+xterm -geometry 70x20+420+360 -title cover &
+xterm_pid=$!
+cover=
+find_cover() {
+    cover=$(xdotool search --all --onlyvisible --pid "$xterm_pid" --name '^cover$' 2>/dev/null | head -1)
+    [ -n "$cover" ]
+}
+wait_for 20 find_cover || fail "the xterm did not appear"
+
+"$binary" &
+pid=$!
+strip=
+wait_for 20 found strip '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
+
+# Docked to the xterm.
+xdotool mousemove --window "$strip" 30 8 click --repeat 2 --delay 80 1 # the date
+xdotool windowactivate --sync "$cover" 2>/dev/null || true
+docked() {
+    local c_right c_top s_right s_top
+    read -r _ c_top c_right _ < <(frame_rect "$cover")
+    read -r _ s_top s_right _ < <(frame_rect "$strip")
+    [ $((c_right - s_right)) -ge 60 ] && [ $((c_right - s_right)) -le 66 ] && [ $((s_top - c_top)) -eq 4 ]
+}
+wait_for 10 docked || fail "the strip did not dock to the xterm: $(frame_rect "$strip") vs $(frame_rect "$cover")"
+docked_at=$(frame_rect "$strip")
+
+# The strip stays docked where it is for a few of the follower's seconds.
+stays() {
+    local i
+    for i in 1 2 3; do
+        sleep 1
+        [ "$(frame_rect "$strip")" = "$docked_at" ] ||
+            fail "$1: the strip moved from $docked_at to $(frame_rect "$strip")"
+    done
+}
+
+click "$strip" 196 8 # "●": the log has an entry
+click "$strip" 154 8 # "L"
+logwin=
+wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the log window did not appear"
+wait_for 10 active_is "$logwin" || fail "the log window is not active after \"L\""
+stays "the log window in front"
+
+# Ctrl+O: the Open dialog, then a file opened through it.
+xdotool key --clearmodifiers ctrl+o
+dialog=
+wait_for 10 found dialog '^Open$' || fail "Ctrl+O opened no file dialog"
+wait_for 10 active_is "$dialog" || fail "the Open dialog is not active"
+stays "the Open dialog in front"
+xdotool type --delay 20 "$work/old.log"
+xdotool key Return
+wait_for 10 kept_has 'from the file' || fail "the file was not opened"
+wait_for 10 active_is "$logwin" ||
+    fail "after the Open dialog the active window is $(xdotool getactivewindow), not the log window $logwin"
+xdotool type --delay 20 'typed after open'
+wait_for 10 kept_has 'typed after open' || fail "keys typed after the Open dialog did not reach the log"
+
+# Ctrl+N on a log that is not empty: the question, answered Cancel.
+xdotool key --clearmodifiers ctrl+n
+box=
+wait_for 10 found box '^確認$' || fail "Ctrl+N asked nothing"
+wait_for 10 active_is "$box" || fail "the message box is not active"
+stays "the message box in front"
+xdotool key Escape
+gone() { ! found box '^確認$'; }
+wait_for 10 gone || fail "Escape did not close the message box"
+wait_for 10 active_is "$logwin" ||
+    fail "after the message box the active window is $(xdotool getactivewindow), not the log window $logwin"
+xdotool type --delay 20 'typed after the question'
+wait_for 10 kept_has 'typed after the question' ||
+    fail "keys typed after the message box did not reach the log"
+kept_has 'typed after open' || fail "Cancel changed the log"
+echo "dialogs end-to-end: passed"
