@@ -15,7 +15,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
-#include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
 
@@ -183,9 +182,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Ties the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zeltak.Zeltak"));
-    // Qt's own buttons and dialogs speak the user's language, also where the program's texts
-    // fall back to English.
-    const std::unique_ptr<QTranslator> qtTexts = zeltak::qtTranslator(QLocale());
+    // Qt's own buttons and dialogs speak the program's language: English beside English
+    // messages, not the locale's language beside them.
+    const std::unique_ptr<QTranslator> qtTexts = zeltak::qtTranslator(texts.qtLocale());
     if (qtTexts) {
         QCoreApplication::installTranslator(qtTexts.get());
     }

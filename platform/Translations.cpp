@@ -33,6 +33,16 @@ QString variable(const char* name) {
     return QString::fromLocal8Bit(qgetenv(name));
 }
 
+// The locale messages are shown in: the first of LC_ALL, LC_MESSAGES and LANG that is set.
+QString messagesLocale(const LocaleEnvironment& environment) {
+    for (const QString* name : {&environment.lcAll, &environment.lcMessages, &environment.lang}) {
+        if (!name->isEmpty()) {
+            return *name;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 LocaleEnvironment LocaleEnvironment::current() {
@@ -41,13 +51,7 @@ LocaleEnvironment LocaleEnvironment::current() {
 
 QString chooseCatalogue(const LocaleEnvironment& environment,
                         const std::function<bool(const QString& name)>& hasCatalogue) {
-    QString messages = environment.lcAll;
-    if (messages.isEmpty()) {
-        messages = environment.lcMessages;
-    }
-    if (messages.isEmpty()) {
-        messages = environment.lang;
-    }
+    const QString messages = messagesLocale(environment);
     if (isCLocale(messages)) {
         return {};
     }
@@ -102,9 +106,12 @@ ProgramTexts::ProgramTexts(const LocaleEnvironment& environment, const QStringLi
     const QString chosen = chooseCatalogue(
         environment, [&find](const QString& name) { return !find(name).isEmpty(); });
     if (chosen.isEmpty() || !m_chosen.load(find(chosen))) {
+        m_qtLocale =
+            isCLocale(messagesLocale(environment)) ? QLocale::c() : QLocale(QLocale::Japanese);
         return;
     }
     m_catalogue = chosen;
+    m_qtLocale = QLocale(chosen);
     if (chosen != English) {
         // Missing, it leaves the chosen catalogue alone.
         (void)m_english.load(find(English));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -48,6 +49,11 @@ public:
     // The chosen catalogue's name ("en"), empty for the source texts.
     const QString& catalogue() const { return m_catalogue; }
 
+    // The language Qt's own texts (dialog buttons, the file dialog) are to follow: the one the
+    // program's texts came out in, so that no dialog mixes two languages. The source texts are
+    // Japanese, except in the C locale, where Qt's untranslated English stays as it always was.
+    const QLocale& qtLocale() const { return m_qtLocale; }
+
     // The translation of a source text, or the source text itself.
     QString translate(const char* context, const char* sourceText) const;
 
@@ -56,6 +62,7 @@ public:
 
 private:
     QString m_catalogue;
+    QLocale m_qtLocale = QLocale::c();
     // The chosen catalogue, and English beneath it for a text the chosen one lacks: a German
     // catalogue missing a new text then shows it in English rather than in Japanese.
     QTranslator m_chosen;

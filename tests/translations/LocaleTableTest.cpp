@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
 #include "ScriptedDialogs.h"
+#include "Toolkit.h"
 #include "Translations.h"
 #include "frmLogView.h"
 #include "frmZELTAK.h"
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,8 @@ struct Row {
     const char* name;
     const char* lang;
     const Texts* expected;
+    // Qt's Cancel button beside those texts.
+    const char* cancel;
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -189,10 +193,23 @@ TEST_P(LocaleTableTest, StripLogWindowAndMessagesSpeakTheLocalesLanguage) {
     }
 }
 
+// Qt's buttons speak the language of the program's texts: a German locale, which the program
+// answers in English, gets "Cancel", not "Abbrechen" beside English messages.
+TEST_P(LocaleTableTest, QtsOwnButtonsSpeakTheProgramsLanguage) {
+    const std::unique_ptr<QTranslator> qtTexts = zeltak::qtTranslator(texts.qtLocale());
+    QString cancel = qtTexts ? qtTexts->translate("QPlatformTheme", "Cancel") : QString();
+    if (cancel.isEmpty()) {
+        cancel = QStringLiteral("Cancel");
+    }
+    EXPECT_EQ(cancel.toStdString(), GetParam().cancel);
+}
+
 const Row Rows[] = {
-    {"Japanese", "ja_JP.UTF-8", &Japanese}, {"C", "C", &Japanese},
-    {"Posix", "POSIX", &Japanese},          {"AmericanEnglish", "en_US.UTF-8", &English},
-    {"German", "de_DE.UTF-8", &English},
+    {"Japanese", "ja_JP.UTF-8", &Japanese, "キャンセル"},
+    {"C", "C", &Japanese, "Cancel"},
+    {"Posix", "POSIX", &Japanese, "Cancel"},
+    {"AmericanEnglish", "en_US.UTF-8", &English, "Cancel"},
+    {"German", "de_DE.UTF-8", &English, "Cancel"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleTableTest, ::testing::ValuesIn(Rows),
