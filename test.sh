@@ -14,6 +14,16 @@ zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}"
 
 jobs=$(nproc)
 
+# Without a login session (CI, a root shell) there is no XDG_RUNTIME_DIR, and every Qt program
+# the build and the tests start, the test listings included, would make Qt's stand-in
+# /tmp/runtime-$USER and leave it there: this run has a runtime folder of its own instead.
+own_runtime=
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    own_runtime=$(mktemp -d "${TMPDIR:-/tmp}/zeltak-test-runtime.XXXXXX")
+    export XDG_RUNTIME_DIR=$own_runtime
+fi
+trap 'rm -rf ${own_runtime:+"$own_runtime"}' EXIT
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 
@@ -33,7 +43,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # of this run's own, not in the home folder of whoever runs the tests.
 XDG_STATE_HOME=$(mktemp -d "${TMPDIR:-/tmp}/zeltak-test-state.XXXXXX")
 export XDG_STATE_HOME
-trap 'rm -rf "$XDG_STATE_HOME"' EXIT
+trap 'rm -rf "$XDG_STATE_HOME" ${own_runtime:+"$own_runtime"}' EXIT
 
 status=0
 echo "== unit and widget tests"

@@ -62,11 +62,13 @@ def switches(pid):
 class Program:
     def __init__(self, binary, extra_env=None):
         self.binary = binary
-        self.runtime = tempfile.mkdtemp(prefix="zeltak-bench-")
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, **(extra_env or {}))
+        self.env = dict(os.environ, **(extra_env or {}))
 
     def start(self, report=True):
-        os.chmod(self.runtime, 0o700)
+        # A runtime folder for each start, so no start finds the previous one's socket; stop()
+        # removes it.
+        self.runtime = tempfile.mkdtemp(prefix="zeltak-bench-")
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
         start = time.monotonic_ns()
         # Only the first-paint report is read; otherwise a full pipe could stall the program.
         self.proc = subprocess.Popen([self.binary], env=self.env, text=True,
@@ -83,8 +85,6 @@ class Program:
         self.proc.kill()
         self.proc.wait()
         shutil.rmtree(self.runtime, ignore_errors=True)
-        self.runtime = tempfile.mkdtemp(prefix="zeltak-bench-")
-        self.env["XDG_RUNTIME_DIR"] = self.runtime
 
 
 def startups(binaries):

@@ -36,9 +36,10 @@ ZELTAK_BUILD_PACKAGES=(
 )
 
 # The test build also configures the tests and benchmarks: GoogleTest and Google Benchmark;
-# bench/run.sh counts wake-ups and X round trips with strace.
+# bench/run.sh counts wake-ups and X round trips with strace, bench/logfile/open-peak.sh takes
+# the peak memory from GNU time; clang-format keeps the code in the repository's format.
 ZELTAK_DEV_PACKAGES=(
-    libgtest-dev libgmock-dev libbenchmark-dev strace
+    libgtest-dev libgmock-dev libbenchmark-dev strace time clang-format
 )
 
 # What running the test suite needs on top: an X server with a real window manager and the
@@ -52,10 +53,10 @@ ZELTAK_TEST_PACKAGES=(
     clang libclang-rt-14-dev
 )
 
-# What the package test needs on top: building and checking the Debian package, and a fresh
-# Debian root to install it into.
+# What the package test needs on top: building and checking the Debian package (dpkg-buildpackage
+# insists on build-essential), and a fresh Debian root to install it into.
 ZELTAK_PACKAGE_PACKAGES=(
-    debhelper dpkg-dev lintian debootstrap desktop-file-utils appstream
+    build-essential debhelper dpkg-dev lintian debootstrap desktop-file-utils appstream
 )
 
 # Dock mode under Wayland compositors, each started headless by its test: KWin with XWayland,

@@ -7,6 +7,11 @@ stage=$1
 shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 134)
+# The shell's own time keyword has no peak memory: GNU time's %M is the figure.
+if [ ! -x /usr/bin/time ]; then
+    echo "open-peak: /usr/bin/time is missing (Debian package time; scripts/ensure-packages.sh lists it)" >&2
+    exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for mb in "${sizes[@]}"; do

@@ -68,7 +68,8 @@ wait_for 10 found_of log "$pid" '^ZELTAK - LogView$' || fail "the log window did
 
 # An xterm over the log window, in front.
 read -r log_left log_top _ _ < <(frame_rect "$log")
-xterm -geometry "60x20+$log_left+$log_top" -title cover &
+# A plain sh, not the user's shell: Debian's default ~/.bashrc retitles an xterm from its prompt.
+xterm -geometry "60x20+$log_left+$log_top" -title cover -e sh &
 xterm_pid=$!
 cover=
 wait_for 20 found_of cover "$xterm_pid" '^cover$' || fail "the xterm did not appear"

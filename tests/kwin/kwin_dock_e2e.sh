@@ -19,6 +19,8 @@ bus_pid=
 cleanup() {
     local p
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    # KWin leaves its session child behind (it lives on under init), so it goes by its pid.
+    if [ -s "$work/session.pid" ]; then kill "$(cat "$work/session.pid")" 2>/dev/null || true; fi
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     if [ -n "${ZELTAK_KEEP_KWIN_LOG:-}" ]; then cp "$work/kwin.log" "$ZELTAK_KEEP_KWIN_LOG" || true; fi
@@ -43,7 +45,8 @@ cp "$kwin" "$work/kwin_wayland"
 KWIN_COMPOSE=Q QT_LOGGING_RULES="kwin_scripting.debug=true" \
     "$work/kwin_wayland" --virtual --xwayland --socket "zeltak-e2e-$$" --width 1280 --height 800 \
     --no-lockscreen --no-global-shortcuts --no-kactivities \
-    "sh -c 'env > $work/session.env; exec sleep 100000'" >"$work/kwin.log" 2>&1 &
+    "sh -c 'echo \$\$ > $work/session.pid; env > $work/session.env; exec sleep 100000'" \
+    >"$work/kwin.log" 2>&1 &
 pids+=($!)
 kwin_pid=$!
 session_up() { grep -q '^DISPLAY=' "$work/session.env" 2>/dev/null; }

@@ -68,7 +68,12 @@ changes=$(echo "$work/src/zeltak_${version}_"*.changes)
 
 stage "lintian"
 lintian_status=0
-lintian --fail-on error --info --pedantic "$changes" >"$work/lintian.log" 2>&1 || lintian_status=$?
+# Lintian 2.116 leaves its MLDBM files (mldbm-elf-*) in the temporary folder: a folder of its
+# own keeps them out of /tmp.
+rm -rf "$work/lintian-tmp" && mkdir "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --fail-on error --info --pedantic "$changes" >"$work/lintian.log" 2>&1 ||
+    lintian_status=$?
+rm -rf "$work/lintian-tmp"
 sed -i '/running with root privileges/d' "$work/lintian.log"
 if [ -s "$work/lintian.log" ]; then
     sed 's/^/   /' "$work/lintian.log"

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -108,6 +109,7 @@ protected:
                                  std::istreambuf_iterator<char>());
         // A vanished window must cost the program nothing, not even a line on the terminal.
         EXPECT_EQ(output.find("XCB error"), std::string::npos) << output;
+        std::remove(m_output.c_str());
     }
 
     bool running() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -92,9 +93,12 @@ TEST_P(HiDpiDock, StripLandsWhereTheFormulaSaysOnTheTargetsMonitor) {
     for (const auto& [name, value] : c.env) {
         env.set(name, value);
     }
-    const std::string output =
-        ::testing::TempDir() + "zeltak-hidpi-" + std::string(c.name) + ".txt";
-    ChildProcess program(spawn({ZELTAK_BINARY}, env, output));
+    // Declared before the program, so the file goes after the program has ended.
+    const struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() { std::remove(path.c_str()); }
+    } output{::testing::TempDir() + "zeltak-hidpi-" + std::string(c.name) + ".txt"};
+    ChildProcess program(spawn({ZELTAK_BINARY}, env, output.path));
     ASSERT_TRUE(program.started());
 
     xcb_window_t strip = XCB_WINDOW_NONE;
