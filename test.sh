@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" \
-    "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_WAYLAND_TEST_PACKAGES[@]}" \
+    "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_FUZZ_PACKAGES[@]}" "${ZELTAK_WAYLAND_TEST_PACKAGES[@]}" \
     "${ZELTAK_GNOME_TEST_PACKAGES[@]}" "${ZELTAK_PACKAGE_PACKAGES[@]}"
 
 jobs=$(nproc)
