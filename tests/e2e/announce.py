@@ -43,7 +43,9 @@ def controls(strip):
 
 def announced(control):
     states = control.getState()
-    return (control.getRoleName(), control.name,
+    # By the role itself: its display name changed ("push button" became "button" in
+    # at-spi2-core 2.56), its number did not.
+    return (control.getRole(), control.name,
             states.contains(pyatspi.STATE_SENSITIVE))
 
 
@@ -51,9 +53,10 @@ BUTTONS = ["履歴表示", "履歴クリア", "スタート", "ストップ"]
 
 
 def expected(reset_name, start, stop, reset):
-    return [("push button", "履歴表示", True), ("push button", "履歴クリア", True),
-            ("push button", "スタート", start), ("push button", "ストップ", stop),
-            ("push button", reset_name, reset), ("push button", "終了", True)]
+    button = pyatspi.ROLE_PUSH_BUTTON
+    return [(button, "履歴表示", True), (button, "履歴クリア", True),
+            (button, "スタート", start), (button, "ストップ", stop),
+            (button, reset_name, reset), (button, "終了", True)]
 
 
 def check_state(strip, label, want):
@@ -91,7 +94,7 @@ def main():
         return 1
 
     label, box = controls(strip)[:2]
-    if (label.getRoleName(), box.getRoleName()) != ("label", "text"):
+    if (label.getRole(), box.getRole()) != (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT):
         FAILURES.append(f"first controls are {label.getRoleName()}, {box.getRoleName()}")
     if not label.name.startswith("日付と時刻 "):
         FAILURES.append(f"the date label announces {label.name!r}")
@@ -116,7 +119,7 @@ def main():
         FAILURES.append("the log window did not appear in the accessibility tree")
     else:
         def log_box():
-            for acc in pyatspi.findAllDescendants(log, lambda a: a.getRoleName() == "text"):
+            for acc in pyatspi.findAllDescendants(log, lambda a: a.getRole() == pyatspi.ROLE_TEXT):
                 return acc
             return None
         found = wait_for(log_box, 5)
