@@ -4,4 +4,4 @@
 # build/debian-testing/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec scripts/test-in-debian-root.sh "${ZELTAK_TESTING_RELEASE:-forky}" build/debian-testing
+exec scripts/test-in-debian-root.sh "${ZELTAK_TESTING_RELEASE:-testing}" build/debian-testing
