@@ -49,7 +49,7 @@ zeltak_ensure_packages() {
         fi
     done
     if [ ${#unresolved[@]} -gt 0 ]; then
-        "${sudo[@]}" apt-get update -q
+        "${sudo[@]}" apt-get update -q || return 1
         updated=1
         for pkg in "${unresolved[@]}"; do
             name=$(zeltak_release_package "$pkg") || return 1
@@ -60,7 +60,9 @@ zeltak_ensure_packages() {
     missing=$(zeltak_missing_packages "${names[@]}")
     [ -z "$missing" ] && return 0
     echo "Installing missing packages: $missing"
-    [ $updated -eq 1 ] || "${sudo[@]}" apt-get update -q
+    if [ $updated -eq 0 ]; then
+        "${sudo[@]}" apt-get update -q || return 1
+    fi
     # shellcheck disable=SC2086
     "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
 }

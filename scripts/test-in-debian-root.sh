@@ -10,7 +10,9 @@
 # base system (RELEASE-minbase.tgz) and every package downloaded for either root are kept in
 # WORK_FOLDER/cache between runs; the root itself is made afresh each time and removed after a
 # passing run (a failing one leaves it, with its build, for a look). ZELTAK_DEBIAN_MIRROR
-# names the mirror. Exits non-zero when anything fails.
+# names the mirror; ZELTAK_APT_IGNORE_VALID_UNTIL=1 lets apt take a mirror's Release files past
+# their date (a snapshot of the archive), here and in the package test's root. Exits non-zero
+# when anything fails.
 set -euo pipefail
 
 if [ "${1:-}" = --inside ]; then
@@ -139,10 +141,13 @@ stage() {
 
 stage "a fresh Debian $release root"
 base=$cache/$release-minbase.tgz
+# A release newer than this machine's debootstrap is made the way unstable is.
+script=()
+[ -e "/usr/share/debootstrap/scripts/$release" ] || script=(/usr/share/debootstrap/scripts/sid)
 if [ ! -f "$base" ]; then
     rm -rf "$work/bootstrap"
     debootstrap --variant=minbase --make-tarball="$base.part" "$release" "$work/bootstrap" \
-        "$mirror" >"$work/debootstrap.log" 2>&1 || {
+        "$mirror" "${script[@]}" >"$work/debootstrap.log" 2>&1 || {
         tail -20 "$work/debootstrap.log" >&2
         echo "debootstrap could not download the base system" >&2
         exit 1
@@ -153,7 +158,7 @@ fi
 # A root left by a run that was killed may still have things mounted.
 unmount_all
 rm -rf --one-file-system "$root"
-debootstrap --variant=minbase --unpack-tarball="$base" "$release" "$root" "$mirror" \
+debootstrap --variant=minbase --unpack-tarball="$base" "$release" "$root" "$mirror" "${script[@]}" \
     >"$work/debootstrap.log" 2>&1 || {
     tail -20 "$work/debootstrap.log" >&2
     echo "debootstrap failed (log: $work/debootstrap.log)" >&2
@@ -169,6 +174,9 @@ deb $security $release-security main
 SOURCES
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+if [ "${ZELTAK_APT_IGNORE_VALID_UNTIL:-}" = 1 ]; then
+    echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/zeltak-valid-until"
+fi
 # A root that lives for one run: dpkg need not sync each file it unpacks, and nobody reads
 # the manual pages' index.
 echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/zeltak-unsafe-io"
@@ -201,7 +209,8 @@ bind "$cache" "$root/var/cache/zeltak"
 
 stage "in the root"
 chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    ZELTAK_DEBIAN_MIRROR="$mirror" ${ZELTAK_DEBIAN_SECURITY_MIRROR:+ZELTAK_DEBIAN_SECURITY_MIRROR="$ZELTAK_DEBIAN_SECURITY_MIRROR"} \
+    ZELTAK_DEBIAN_MIRROR="$mirror" ZELTAK_APT_IGNORE_VALID_UNTIL="${ZELTAK_APT_IGNORE_VALID_UNTIL:-}" \
+    ${ZELTAK_DEBIAN_SECURITY_MIRROR:+ZELTAK_DEBIAN_SECURITY_MIRROR="$ZELTAK_DEBIAN_SECURITY_MIRROR"} \
     bash /src/zeltak/scripts/test-in-debian-root.sh --inside &
 inside_pid=$!
 status=0

@@ -127,6 +127,10 @@ deb $security $release-security main
 SOURCES
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# A snapshot of the archive has Release files past their date.
+if [ "${ZELTAK_APT_IGNORE_VALID_UNTIL:-}" = 1 ]; then
+    echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/zeltak-valid-until"
+fi
 
 stage "apt-get install ./$(basename "$deb") in it"
 cp "$deb" "$root/tmp/"
