@@ -67,15 +67,15 @@ if [ "${1:-}" = --inside ]; then
 fi
 
 release=${1:?usage: $0 RELEASE WORK_FOLDER}
-mkdir -p "${2:?usage: $0 RELEASE WORK_FOLDER}"
-work=$(cd "$2" && pwd)
-src=$(cd "$(dirname "$0")/.." && pwd)
-mirror=${ZELTAK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-
+: "${2:?usage: $0 RELEASE WORK_FOLDER}"
 if [ "$(id -u)" -ne 0 ]; then
     echo "not root: debootstrap, chroot and mount need root" >&2
     exit 77
 fi
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
+mirror=${ZELTAK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 for tool in debootstrap chroot mount; do
     command -v "$tool" >/dev/null || {
         echo "$tool is not installed (scripts/ensure-packages.sh lists debootstrap)" >&2
