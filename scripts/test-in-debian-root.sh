@@ -185,7 +185,7 @@ echo 'man-db man-db/auto-update boolean false' | chroot "$root" debconf-set-sele
 tr -d - </proc/sys/kernel/random/uuid >"$root/etc/machine-id"
 # A copy of what a fresh clone would hold, with the edits not committed yet.
 mkdir -p "$root/src/zeltak" "$root/var/cache/zeltak"
-if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
     git -C "$src" ls-files -z --cached --others --exclude-standard |
         tar -C "$src" --null -T - -cf - | tar -C "$root/src/zeltak" -xf -
 else

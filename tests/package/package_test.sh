@@ -55,7 +55,7 @@ stage() {
 stage "building the package from a copy of the tree"
 rm -rf "$work/src"
 mkdir -p "$work/src/zeltak"
-if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
     # What a fresh clone would hold, with the edits not committed yet.
     git -C "$src" ls-files -z --cached --others --exclude-standard |
         tar -C "$src" --null -T - -cf - | tar -C "$work/src/zeltak" -xf -
