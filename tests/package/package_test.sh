@@ -127,6 +127,8 @@ deb $security $release-security main
 SOURCES
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The root lives for one run: dpkg need not sync each file it unpacks.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/zeltak-unsafe-io"
 # A snapshot of the archive has Release files past their date.
 if [ "${ZELTAK_APT_IGNORE_VALID_UNTIL:-}" = 1 ]; then
     echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/zeltak-valid-until"
