@@ -2,14 +2,16 @@
 # Installs what is missing, builds everything and runs the whole test suite: the unit and
 # widget tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # windowed tests under Xvfb with openbox (the KWin ones start a headless KWin of their own), the
-# Debian package built and installed into a fresh Debian 12 root, the builds a packager makes (tests off; the null window system, with its
-# unit and widget tests), and a short fuzzing run of File > Open (clang builds it in
-# build-fuzz/). Exits non-zero when anything fails.
+# Debian package built and installed into a fresh root of this machine's release, the same
+# again in a fresh Debian 13 root (scripts/test-in-debian-root.sh: one release build there),
+# the builds a packager makes (tests off; the null window system, with its unit and widget
+# tests), and a short fuzzing run of File > Open (clang builds it in build-fuzz/). Exits
+# non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" \
-    "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_WAYLAND_TEST_PACKAGES[@]}" \
+    "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_FUZZ_PACKAGES[@]}" "${ZELTAK_WAYLAND_TEST_PACKAGES[@]}" \
     "${ZELTAK_GNOME_TEST_PACKAGES[@]}" "${ZELTAK_PACKAGE_PACKAGES[@]}"
 
 jobs=$(nproc)
@@ -61,8 +63,14 @@ grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true
 echo "== windowed tests under Xvfb + openbox"
 unset QT_QPA_PLATFORM
 scripts/with-xvfb.sh ctest --test-dir build -L e2e --output-on-failure --no-tests=error || status=1
-echo "== the Debian package, installed into a fresh Debian 12 root"
+echo "== the Debian package, installed into a fresh root of this release"
 scripts/with-xvfb.sh ctest --test-dir build -L package --output-on-failure --no-tests=error || status=1
+
+echo "== Debian 13 in a fresh root: built, tested and packaged there"
+# Needs root like the package test, and is skipped the same way without (status 77).
+debian13=0
+scripts/test-in-debian-root.sh trixie build/debian-trixie || debian13=$?
+[ $debian13 -eq 0 ] || [ $debian13 -eq 77 ] || status=1
 
 echo "== packager builds: tests off; the null window system"
 if cmake -S . -B build-notests -DCMAKE_BUILD_TYPE=Release -DZELTAK_BUILD_TESTS=OFF >/dev/null &&

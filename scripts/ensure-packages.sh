@@ -1,5 +1,27 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing, and nothing
 # when all are there (so a prepared machine needs no root).
+#
+# A name that starts with "@" stands for a package whose name carries a version that differs
+# from one Debian release to the next; zeltak_release_package says which one this release has.
+
+# The package that @name stands for here, from what apt knows; nothing when apt does not know
+# yet (no package lists on a fresh machine).
+zeltak_release_package() {
+    local version
+    case $1 in
+    @clang-runtime)
+        # libFuzzer and the sanitizer runtimes of the clang that "clang" installs.
+        version=$(apt-cache depends --important clang 2>/dev/null |
+            sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -1)
+        [ -n "$version" ] && echo "libclang-rt-$version-dev"
+        ;;
+    *)
+        echo "zeltak_release_package: no rule for $1" >&2
+        return 1
+        ;;
+    esac
+    return 0
+}
 
 zeltak_missing_packages() {
     local missing=() pkg
@@ -12,16 +34,35 @@ zeltak_missing_packages() {
 }
 
 zeltak_ensure_packages() {
-    local missing
-    missing=$(zeltak_missing_packages "$@")
-    [ -z "$missing" ] && return 0
-    echo "Installing missing packages: $missing"
+    local names=() unresolved=() pkg name missing updated=0
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         sudo=(sudo)
     fi
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -q
+    for pkg in "$@"; do
+        if [[ $pkg == @* ]]; then
+            name=$(zeltak_release_package "$pkg") || return 1
+            if [ -n "$name" ]; then names+=("$name"); else unresolved+=("$pkg"); fi
+        else
+            names+=("$pkg")
+        fi
+    done
+    if [ ${#unresolved[@]} -gt 0 ]; then
+        "${sudo[@]}" apt-get update -q || return 1
+        updated=1
+        for pkg in "${unresolved[@]}"; do
+            name=$(zeltak_release_package "$pkg") || return 1
+            [ -n "$name" ] || { echo "apt knows no package for $pkg" >&2; return 1; }
+            names+=("$name")
+        done
+    fi
+    missing=$(zeltak_missing_packages "${names[@]}")
+    [ -z "$missing" ] && return 0
+    echo "Installing missing packages: $missing"
+    if [ $updated -eq 0 ]; then
+        "${sudo[@]}" apt-get update -q || return 1
+    fi
     # shellcheck disable=SC2086
     "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
 }
@@ -45,12 +86,16 @@ ZELTAK_DEV_PACKAGES=(
 # What running the test suite needs on top: an X server with a real window manager and the
 # tools that drive it and look at it; another application's window to cover ours; a dark style
 # that paints buttons its own way; a session bus and the accessibility bus with its Python
-# client, to see what a screen reader sees; clang and its libFuzzer runtime for the fuzz target.
+# client, to see what a screen reader sees.
 ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
     xterm adwaita-qt6
     dbus-x11 at-spi2-core python3-pyatspi
-    clang libclang-rt-14-dev
+)
+
+# The fuzz target: clang and its libFuzzer runtime.
+ZELTAK_FUZZ_PACKAGES=(
+    clang @clang-runtime
 )
 
 # What the package test needs on top: building and checking the Debian package (dpkg-buildpackage
@@ -66,8 +111,9 @@ ZELTAK_WAYLAND_TEST_PACKAGES=(
 )
 
 # The GNOME Shell tests: a headless shell on Wayland with its XWayland, and Qt's Wayland
-# platform for native test windows.
+# platform for native test windows. (gnome-shell brings the Mutter typelib of its own
+# release: gir1.2-mutter-11 on Debian 12, gir1.2-mutter-16 on Debian 13.)
 ZELTAK_GNOME_TEST_PACKAGES=(
-    mutter gnome-shell gnome-shell-common gir1.2-mutter-11 gsettings-desktop-schemas
+    mutter gnome-shell gnome-shell-common gsettings-desktop-schemas
     qt6-wayland
 )

@@ -157,8 +157,10 @@ void BM_ShowLog_AfterClose(benchmark::State& state) {
 std::string writeLogFile(const QTemporaryDir& dir, const std::string& text) {
     const std::string path = dir.filePath(QStringLiteral("bench.log")).toStdString();
     QFile file(QString::fromStdString(path));
-    file.open(QIODevice::WriteOnly);
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    const auto size = static_cast<qint64>(text.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size) {
+        qFatal("could not write %s", path.c_str());
+    }
     return path;
 }
 

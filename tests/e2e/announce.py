@@ -46,6 +46,8 @@ def controls(strip):
 
 def announced(control):
     states = control.getState()
+    # By the role itself: its display name changed ("push button" became "button" in
+    # at-spi2-core 2.56), its number did not.
     return (control.getRole(), control.name,
             states.contains(pyatspi.STATE_SENSITIVE))
 

@@ -37,7 +37,8 @@ hook HideOverview
 QT_QPA_PLATFORM=wayland "$test_window" "native target" 600 400 &
 pids+=($!)
 QT_QPA_PLATFORM=xcb "$test_window" "x11 target" 500 300 &
-pids+=($!)
+x11_target_pid=$!
+pids+=($x11_target_pid)
 shown() { [ -n "$(frame_of "$1")" ]; }
 wait_for 20 shown "native target" || fail "the native window did not open"
 wait_for 20 shown "x11 target" || fail "the XWayland window did not open"
@@ -49,7 +50,9 @@ strip_pid=$!
 pids+=($strip_pid)
 strip_title='ZELTAK - 00:00:00'
 wait_for 20 shown "$strip_title" || fail "no strip titled '$strip_title'"
-strip_x11() { xdotool search --name "^$strip_title\$" 2>/dev/null | head -1; }
+# By process and title together (--all): under Mutter 48 the frame window that
+# mutter-x11-frames draws around an X11 client carries the client's title too.
+strip_x11() { xdotool search --all --pid "$strip_pid" --name "^$strip_title\$" 2>/dev/null | head -1; }
 has() { [ -n "$("$1")" ]; }
 wait_for 10 has strip_x11 || fail "the strip is no X11 client"
 strip=$(strip_x11)
@@ -155,7 +158,8 @@ toggle_mode
 sleep 0.5
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$strip_pid/stat"; }
 ticks_before=$(cpu_ticks)
-xdotool windowactivate "$(xdotool search --name '^x11 target$' | head -1)" 2>/dev/null || true
+xdotool windowactivate "$(xdotool search --all --pid "$x11_target_pid" --name '^x11 target$' | head -1)" \
+    2>/dev/null || true
 sleep 3
 kill -0 "$strip_pid" 2>/dev/null || fail "the program ended when the extension left"
 used=$(($(cpu_ticks) - ticks_before))
@@ -171,10 +175,10 @@ wait_for 10 counting || fail "the strip does not count without the extension"
 "$binary" --new-instance &
 second_pid=$!
 pids+=($second_pid)
-second_x11() { xdotool search --pid "$second_pid" --name '^ZELTAK - 00:00:00$' 2>/dev/null | head -1; }
+second_x11() { xdotool search --all --pid "$second_pid" --name '^ZELTAK - 00:00:00$' 2>/dev/null | head -1; }
 wait_for 20 has second_x11 || fail "the second strip did not open"
 second=$(second_x11)
-notice() { xdotool search --onlyvisible --pid "$second_pid" --name '^ZELTAK$' 2>/dev/null | head -1; }
+notice() { xdotool search --all --onlyvisible --pid "$second_pid" --name '^ZELTAK$' 2>/dev/null | head -1; }
 xdotool mousemove --window "$second" 30 8 click --repeat 2 --delay 60 1
 wait_for 10 has notice || fail "no notice about the missing extension"
 kill "$second_pid"

@@ -2,6 +2,9 @@
 # Runs a command inside a private headless GNOME Shell on Wayland with ZELTAK's extension
 # enabled, then tears it down:
 #   with-gnome-shell.sh EXTENSION_DIR COMMAND...
+# EXTENSION_DIR is the extension's folder, or the build tree's folder that holds it in both
+# formats (legacy/UUID for shell 43 and 44, modules/UUID for 45 and later): then the one the
+# installed shell loads is taken.
 # The command finds WAYLAND_DISPLAY, DISPLAY (the shell's own XWayland), XAUTHORITY and
 # DBUS_SESSION_BUS_ADDRESS set for that shell, and ZELTAK_SHELL_LOG naming its log. Everything
 # lives in a temporary folder: runtime folder, home, both buses. Set ZELTAK_GNOME_NO_EXTENSION=1
@@ -15,6 +18,20 @@ if [ "${1:-}" != --inside ]; then
         echo "gnome-shell is not installed (scripts/ensure-packages.sh lists it)" >&2
         exit 1
     fi
+    if [ ! -f "$extension_dir/metadata.json" ] && [ -d "$extension_dir/legacy" ]; then
+        # Without DISPLAY: with one and no session bus, GLib would start a bus for the shell's
+        # version check, and leave it running.
+        version=$(env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS gnome-shell --version |
+            sed -n 's/^GNOME Shell \([0-9][0-9]*\).*/\1/p')
+        [ -n "$version" ] || { echo "could not read the GNOME Shell version" >&2; exit 1; }
+        format=modules
+        [ "$version" -ge 45 ] || format=legacy
+        extension_dir=$(echo "$extension_dir/$format"/*/)
+        extension_dir=${extension_dir%/}
+        [ -f "$extension_dir/metadata.json" ] || { echo "no $format extension in $1" >&2; exit 1; }
+    fi
+    # KWin and Mutter start XWayland only when the folder of the X sockets is there.
+    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
     root=$(mktemp -d /tmp/zeltak-gnome.XXXXXX)
     mkdir -p "$root/runtime" "$root/home" "$root/data/gnome-shell/extensions" "$root/config"
     chmod 700 "$root/runtime"

@@ -28,6 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# KWin starts XWayland only when the folder of the X sockets is there (Xvfb would make it).
+[ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+
 # A session of our own: nothing here may reach the user's desktop, or another test's KWin.
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
@@ -80,17 +83,23 @@ kwin_query() {
     return $status
 }
 kwin_run() { kwin_query "$1" >/dev/null; }
+# KWin 5 calls windows clients (workspace.clientList(), activeClient); KWin 6 renamed them
+# (windowList(), activeWindow). The code that follows uses allWindows() and the property named
+# by activeName.
+kwin_names='var kwin6 = workspace.windowActivated !== undefined;
+function allWindows() { return kwin6 ? workspace.windowList() : workspace.clientList(); }
+var activeName = kwin6 ? "activeWindow" : "activeClient";'
 # Finds a window by its exact caption: "w" in the code that follows.
 by_caption() {
-    printf 'var w = null; workspace.clientList().forEach(function (c) { if (c.caption == "%s") w = c; });' "$1"
+    printf '%s var w = null; allWindows().forEach(function (c) { if (c.caption == "%s") w = c; });' "$kwin_names" "$1"
 }
 # left top width height keepAbove decorated, of the window with that caption.
 frame_of() {
     kwin_query "$(by_caption "$1") if (w) { var g = w.frameGeometry; print(@ g.x + ' ' + g.y + ' ' + g.width + ' ' + g.height + ' ' + w.keepAbove + ' ' + !w.noBorder); } else print(@ 'none');"
 }
-activate() { kwin_run "$(by_caption "$1") if (w) workspace.activeClient = w;"; }
+activate() { kwin_run "$(by_caption "$1") if (w) workspace[activeName] = w;"; }
 place() { kwin_run "$(by_caption "$1") if (w) w.frameGeometry = {x: $2, y: $3, width: $4, height: $5};"; }
-active_caption() { kwin_query "print(@ (workspace.activeClient ? workspace.activeClient.caption : 'none'));"; }
+active_caption() { kwin_query "$kwin_names var a = workspace[activeName]; print(@ (a ? a.caption : 'none'));"; }
 
 # Where the strip belongs over a window whose frame starts at left,top with that width: its
 # right edge 950 twips left of the window's, its top 60 twips below, 15 twips a pixel.
@@ -138,7 +147,7 @@ strip_shown() { shown "$strip_caption"; }
 wait_for 20 strip_shown || fail "no strip in KWin: $(cat "$work/zeltak.log")"
 targets_shown() { shown "Native target" && shown "X11 target"; }
 wait_for 10 targets_shown || fail "the test windows did not appear"
-strip_id=$(xdotool search --name '^ZELTAK - 00:00:00$' | head -1)
+strip_id=$(xdotool search --all --pid "$zeltak_pid" --name '^ZELTAK - 00:00:00$' | head -1)
 [ -n "$strip_id" ] || fail "the strip is not an XWayland window"
 
 place "Native target" 300 200 500 250
@@ -154,7 +163,7 @@ expect_docked "docks over a native Wayland window" 300 200 500
 read -r _ _ _ _ above _ <<<"$(strip_frame)"
 [ "$above" = true ] || fail "the strip is not kept above"
 on_top() {
-    [ "$(kwin_query "var top = null; workspace.clientList().forEach(function (c) {
+    [ "$(kwin_query "$kwin_names var top = null; allWindows().forEach(function (c) {
         if (!top || c.stackingOrder > top.stackingOrder) top = c; }); print(@ (top ? top.caption : ''));")" = "$strip_caption" ]
 }
 wait_for 5 on_top || fail "the strip is not on top of the stacking order"

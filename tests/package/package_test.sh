@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built from a copy of the tree, checked by lintian,
-# dpkg-deb, desktop-file-validate and appstreamcli, installed with apt into a fresh Debian 12
-# root, and started there through its desktop entry on the test display. The strip must show
+# dpkg-deb, desktop-file-validate and appstreamcli, installed with apt into a fresh root of
+# the Debian release it was built on, and started there through its desktop entry on the test display. The strip must show
 # with its icon, and its Japanese tooltip must be drawn in a Japanese font, not as the boxes
 # of missing glyphs.
 # Usage: package_test.sh <source tree> <work folder>. Needs root (debootstrap, chroot) and
 # DISPLAY (scripts/with-xvfb.sh); exits 77 without either. The Debian base system and the
-# downloaded packages are kept in <work folder>/cache between runs.
+# downloaded packages are kept in <work folder>/cache between runs, or in $ZELTAK_PACKAGE_CACHE.
 set -euo pipefail
 
 src=$(cd "$1" && pwd)
@@ -29,7 +29,12 @@ fi
 
 root=$work/root
 rm -f "$E2E_FAIL_SHOT"
-cache=$work/cache
+cache=${ZELTAK_PACKAGE_CACHE:-$work/cache}
+# The release this system runs, which the package's dependencies were taken from. A stable
+# release has its updates and security fixes; testing has neither.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$release" ] || fail "/etc/os-release names no release"
+stable=$(. /etc/os-release && echo "${VERSION_ID:-}")
 pids=()
 cleanup() {
     local pid
@@ -50,7 +55,7 @@ stage() {
 stage "building the package from a copy of the tree"
 rm -rf "$work/src"
 mkdir -p "$work/src/zeltak"
-if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
     # What a fresh clone would hold, with the edits not committed yet.
     git -C "$src" ls-files -z --cached --others --exclude-standard |
         tar -C "$src" --null -T - -cf - | tar -C "$work/src/zeltak" -xf -
@@ -105,36 +110,45 @@ desktop-file-validate "$work/extract/usr/share/applications/$app_id.desktop" ||
 appstreamcli validate --no-net "$work/extract/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "appstreamcli rejects the metainfo"
 
-stage "a fresh Debian 12 root"
-mkdir -p "$cache/archives"
-base=$cache/bookworm-minbase.tgz
+stage "a fresh Debian $release root"
+archives=$cache/archives-$release
+mkdir -p "$archives"
+base=$cache/$release-minbase.tgz
 if [ ! -f "$base" ]; then
     rm -rf "$work/bootstrap"
-    debootstrap --variant=minbase --make-tarball="$base.part" bookworm "$work/bootstrap" \
+    debootstrap --variant=minbase --make-tarball="$base.part" "$release" "$work/bootstrap" \
         "$mirror" >"$work/debootstrap.log" 2>&1 || fail "debootstrap could not download the base system"
     mv "$base.part" "$base"
 fi
 rm -rf --one-file-system "$root"
-debootstrap --variant=minbase --unpack-tarball="$base" bookworm "$root" "$mirror" \
+debootstrap --variant=minbase --unpack-tarball="$base" "$release" "$root" "$mirror" \
     >"$work/debootstrap.log" 2>&1 || fail "debootstrap failed (log: $work/debootstrap.log)"
-# A Debian 12 user's sources: the release with its updates and security fixes.
+# A Debian user's sources: the release with its updates and security fixes.
 security=${ZELTAK_DEBIAN_SECURITY_MIRROR:-${mirror%/debian}/debian-security}
-cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb $security bookworm-security main
+echo "deb $mirror $release main" >"$root/etc/apt/sources.list"
+if [ -n "$stable" ]; then
+    cat >>"$root/etc/apt/sources.list" <<SOURCES
+deb $mirror $release-updates main
+deb $security $release-security main
 SOURCES
+fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The root lives for one run: dpkg need not sync each file it unpacks.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/zeltak-unsafe-io"
+# A snapshot of the archive has Release files past their date.
+if [ "${ZELTAK_APT_IGNORE_VALID_UNTIL:-}" = 1 ]; then
+    echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/zeltak-valid-until"
+fi
 
 stage "apt-get install ./$(basename "$deb") in it"
 cp "$deb" "$root/tmp/"
-cp -n "$cache/archives/"*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+cp -n "$archives/"*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 in_root apt-get update -q >"$work/apt.log" 2>&1 || fail "apt-get update failed (log: $work/apt.log)"
 # Without recommends: the package's own dependencies have to be enough.
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     "/tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1 || fail "apt-get install failed (log: $work/apt.log)"
-cp -n "$root/var/cache/apt/archives/"*.deb "$cache/archives/" 2>/dev/null || true
+cp -n "$root/var/cache/apt/archives/"*.deb "$archives/" 2>/dev/null || true
 in_root fc-list :lang=ja >"$work/fonts-ja" 2>&1 || fail "fc-list failed: $(cat "$work/fonts-ja")"
 [ -s "$work/fonts-ja" ] || fail "no Japanese font in the installed system"
 echo "   Japanese fonts: $(cut -d: -f2 "$work/fonts-ja" | sort -u | tr '\n' ';')"
@@ -219,9 +233,13 @@ for name in tooltip-installed tooltip-missing-glyphs; do
 done
 difference=$(compare -metric AE "$work/tooltip-installed-extent.png" \
     "$work/tooltip-missing-glyphs-extent.png" null: 2>&1 || true)
+# ImageMagick 6 prints the count ("1234"); 7.1.2 prints it as a decimal followed by the
+# normalised value ("1234.5 (0.0123)").
+[[ $difference =~ ^([0-9]+)(\.[0-9]+)?( \([0-9.e+-]+\))?$ ]] ||
+    fail "could not compare the tooltips: $difference"
+difference=${BASH_REMATCH[1]}
 echo "   tooltip ${w1}x${h1} installed, ${w2}x${h2} without Japanese fonts;" \
     "$difference pixels differ"
-[[ $difference =~ ^[0-9]+$ ]] || fail "could not compare the tooltips: $difference"
 [ "$difference" -ge 50 ] ||
     fail "the tooltip looks the same with and without the Japanese fonts: missing glyphs"
 

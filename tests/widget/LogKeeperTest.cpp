@@ -367,7 +367,7 @@ TEST_F(LogKeeperTest, OnlyTheLastTenRunsStayAndARunningOneIsNeverRemoved) {
     const int fd = ::open(liveLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     // A lock file of a killed run that never wrote its log.
-    QFile(folder() + "/orphan.lock").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(folder() + "/orphan.lock").open(QIODevice::WriteOnly));
     survivors << QStringLiteral("live.log") << QStringLiteral("live.lock")
               << QFileInfo(keeper().filePath()).fileName()
               << QFileInfo(keeper().filePath()).completeBaseName() + ".lock";
@@ -381,7 +381,7 @@ TEST_F(LogKeeperTest, OnlyTheLastTenRunsStayAndARunningOneIsNeverRemoved) {
 
 TEST_F(LogKeeperTest, AnUnwritableFolderIsToldOnceAndRetriedOnTheNextChange) {
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    QFile(blocker).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(blocker).open(QIODevice::WriteOnly));
     strip = startRun(blocker + QStringLiteral("/zeltak"));
 
     testing::internal::CaptureStderr();

@@ -317,7 +317,9 @@ TEST_F(DockEndToEnd, WindowsVanishingWhileDockedLeaveItRunning) {
         pollUntil([&] { return display.frameExtents(brief).has_value(); }, 1s);
         display.activate(brief, 1s);
         if (i % 100 == 50) {
-            docksTo(brief); // let it dock, then pull the window away from under it
+            // Let it dock, then pull the window away from under it; whether it got there in
+            // time does not matter here.
+            static_cast<void>(docksTo(brief));
         }
         display.destroy(brief);
         display.drainErrors();
