@@ -26,10 +26,9 @@ if [ "${1:-}" = --inside ]; then
         echo "-- $*"
     }
     . scripts/ensure-packages.sh
-    # dpkg-buildpackage checks for build-essential.
     zeltak_ensure_packages "${ZELTAK_BUILD_PACKAGES[@]}" "${ZELTAK_DEV_PACKAGES[@]}" \
         "${ZELTAK_TEST_PACKAGES[@]}" "${ZELTAK_WAYLAND_TEST_PACKAGES[@]}" \
-        "${ZELTAK_GNOME_TEST_PACKAGES[@]}" "${ZELTAK_PACKAGE_PACKAGES[@]}" build-essential \
+        "${ZELTAK_GNOME_TEST_PACKAGES[@]}" "${ZELTAK_PACKAGE_PACKAGES[@]}" \
         >/var/log/zeltak-packages.log 2>&1 || {
         tail -30 /var/log/zeltak-packages.log
         exit 1
