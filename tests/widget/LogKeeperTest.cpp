@@ -66,11 +66,13 @@ protected:
     QString folder() const { return dir.filePath(QStringLiteral("state/zeltak")); }
     LogKeeper& keeper() const { return *strip->logKeeper(); }
 
-    // What the event loop does for a timer due at once; a later one waits for the test.
+    // What the event loop does for a timer due at once, and with the writing thread's
+    // report; a later timer waits for the test.
     static void settle(frmZELTAK& run) {
         if (run.logKeeper()->timer->isActive() && run.logKeeper()->timer->interval() == 0) {
             run.logKeeper()->keepDue();
         }
+        run.logKeeper()->waitForWrites();
     }
     void settle() { settle(*strip); }
 
@@ -85,12 +87,16 @@ protected:
             if (keeper().timer->isActive()) {
                 keeper().keepDue();
             }
+            keeper().waitForWrites();
         }
     }
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    std::string kept() const { return fileBytes(keeper().filePath()); }
+    std::string kept() const {
+        keeper().waitForWrites();
+        return fileBytes(keeper().filePath());
+    }
     // The bytes a Save of the current log writes.
     std::string expected() const {
         return zeltak::Encode_Log_File(zeltak::Log_File_Text(strip->strLogSave()),
