@@ -4,12 +4,19 @@
 #       File > 前回のログを開く in the next run gives it back byte for byte.
 #   keep_e2e.sh <zeltak binary> full: on a full file system the program keeps working, says so
 #       once, leaves the previous run's file alone, and keeps the log once there is room again.
+#   keep_e2e.sh <zeltak binary> display: the X server dies (kill -KILL) right after three laps
+#       within 0.15 s; Qt ends the program with status 1, and all three laps are kept. Runs on
+#       an Xvfb of its own (scripts/with-xvfb.sh), started from here.
 # Needs DISPLAY (scripts/with-xvfb.sh); exits 77 without one, and "full" where mounting a
 # tmpfs is refused (not root).
 set -euo pipefail
 
 program=$1
 mode=$2
+if [ "$mode" = display ] && [ -z "${ZELTAK_KEEP_OWN_XVFB:-}" ]; then
+    # The server this test kills must be no one else's, not even the other tests'.
+    ZELTAK_KEEP_OWN_XVFB=1 exec "$(dirname "$0")/../../scripts/with-xvfb.sh" "$0" "$@"
+fi
 if [ -z "${DISPLAY:-}" ]; then
     echo "no DISPLAY: run under scripts/with-xvfb.sh" >&2
     exit 77
@@ -181,9 +188,37 @@ full() {
     [ "$(wc -l <"$work/stderr-$run")" -eq 1 ] || fail "reported more than once"
 }
 
+display() {
+    # with-xvfb.sh started the server beside this script; its lock file names it.
+    local server
+    read -r server <"/tmp/.X${DISPLAY#:}-lock"
+    [ "$(ps -o comm= -p "$server")" = Xvfb ] && [ "$(ps -o ppid= -p "$server" | tr -d ' ')" = "$PPID" ] ||
+        fail "the X server of $DISPLAY ($server) is not the one started for this test"
+    launch
+    start_watch
+    wait_for 10 kept_matches "$START\r\n" || fail "the start entry was not kept at once"
+    sleep 1.1
+    local file
+    file=$(kept)
+    # Three laps 50 ms apart, then the server goes at once.
+    xdotool mousemove --window "$strip" 256 8 click --repeat 3 --delay 50 1
+    kill -KILL "$server"
+    ended
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1 (Qt's end on a broken connection)"
+    grep -q 'The X11 connection broke' "$work/stderr-$run" ||
+        fail "Qt did not say the connection broke: $(cat "$work/stderr-$run")"
+    LC_ALL=C grep -Pzq "\\A$LAP$LAP$LAP$START\r\n\\z" "$file" || {
+        od -c "$file" >&2
+        fail "not all three laps were kept"
+    }
+    [ -z "$(find "$state" -name '*.lock' -o -name '*.log.*')" ] ||
+        fail "left behind: $(ls -a "$state")"
+}
+
 case $mode in
 endings) endings ;;
 full) full ;;
+display) display ;;
 *) fail "unknown mode $mode" ;;
 esac
 echo "PASS"

@@ -251,6 +251,37 @@ TEST_F(LogKeeperTest, EndingKeepsWhatIsPendingAtOnce) {
         QFile::exists(QString(log).replace(QStringLiteral(".log"), QStringLiteral(".lock"))));
 }
 
+// Qt's xcb plugin calls exit(1) when the connection to the X server breaks: no aboutToQuit,
+// no destructors. What was pending is written all the same.
+TEST_F(LogKeeperTest, ExitWritesWhatIsPending) {
+    // The child runs this test anew from the start, in a folder it is told of.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!qEnvironmentVariableIsSet("ZELTAK_TEST_EXIT_FOLDER")) {
+        qputenv("ZELTAK_TEST_EXIT_FOLDER",
+                QFile::encodeName(dir.filePath(QStringLiteral("exit/zeltak"))));
+    }
+    const QString shared = qEnvironmentVariable("ZELTAK_TEST_EXIT_FOLDER");
+    const auto lapsThenExit = [this] {
+        strip = startRun(qEnvironmentVariable("ZELTAK_TEST_EXIT_FOLDER"));
+        click(strip->btnStart);
+        settle();
+        for (int lap = 0; lap < 3; ++lap) {
+            clock.advance(0.05);
+            click(strip->btnReset);
+        }
+        std::exit(1);
+    };
+    EXPECT_EXIT(lapsThenExit(), testing::ExitedWithCode(1), "");
+    qunsetenv("ZELTAK_TEST_EXIT_FOLDER");
+    const QStringList logs = QDir(shared).entryList({QStringLiteral("*.log")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
+    const std::string text = fileBytes(shared + '/' + logs[0]);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '<'), 3) << text; // three laps
+    EXPECT_EQ(text.size(), 4 * 24 + 2) << text;
+    // Nothing else left behind: no lock file, no temporary.
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), logs);
+}
+
 TEST_F(LogKeeperTest, ARunThatNeverLoggedKeepsNothing) {
     runFor(3);
     click(strip->btnLog);
