@@ -144,7 +144,8 @@ public:
           m_done(std::move(done)) {
         // Our own temporaries of an earlier, interrupted run go at start, before anything is
         // written; a folder that is not there is left so.
-        m_busy = QFileInfo(folder).isDir();
+        m_tidyFirst = QFileInfo(folder).isDir();
+        m_busy = m_tidyFirst;
         m_thread = std::thread([this] { run(); });
     }
 
@@ -200,10 +201,9 @@ public:
 private:
     void run() {
         std::unique_lock lock(m_mutex);
-        bool tidyFirst = m_busy;
         for (;;) {
-            if (tidyFirst) {
-                tidyFirst = false;
+            if (m_tidyFirst) {
+                m_tidyFirst = false;
                 lock.unlock();
                 removeTemporaries();
                 lock.lock();
@@ -444,6 +444,7 @@ private:
     std::condition_variable m_idle;
     std::shared_ptr<const std::string> m_job;
     bool m_busy = false;
+    bool m_tidyFirst = false;
     bool m_stop = false;
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_reported{false};

@@ -158,4 +158,12 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>LogKeeper</name>
+    <message>
+        <location filename="../mainwindow/LogKeeper.cpp"/>
+        <source>the folder belongs to another user</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>
