@@ -305,8 +305,8 @@ private:
             const std::string name =
                 attempt == 1 ? m_firstName : m_firstName + '-' + std::to_string(attempt);
             const std::string lockPath = path(name + ".lock");
-            FileDescriptor fd(::open(lockPath.c_str(),
-                                     O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+            FileDescriptor fd(
+                ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
             if (fd.get() < 0) {
                 if (errno == EEXIST) {
                     continue;
@@ -404,10 +404,10 @@ private:
     void removeTemporaries() const {
         const QDir dir(m_folder);
         const QString own = QFile::decodeName(name().c_str());
-        for (const QString& file : dir.entryList({QStringLiteral("*") + LogSuffix +
-                                                  QStringLiteral(".") +
-                                                  QString(TemporaryTail, QLatin1Char('?'))},
-                                                 QDir::Files | QDir::Hidden | QDir::System)) {
+        for (const QString& file :
+             dir.entryList({QStringLiteral("*") + LogSuffix + QStringLiteral(".") +
+                            QString(TemporaryTail, QLatin1Char('?'))},
+                           QDir::Files | QDir::Hidden | QDir::System)) {
             const QString run = file.first(file.size() - TemporaryTail - 1 - LogSuffix.size());
             if (run == own || !runIsLive(dir.filePath(run + LockSuffix))) {
                 ::unlink(nativeName(dir.filePath(file)).constData());

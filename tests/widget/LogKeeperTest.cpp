@@ -282,6 +282,47 @@ TEST_F(LogKeeperTest, ExitWritesWhatIsPending) {
     EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), logs);
 }
 
+// Two runs can be given one name: the same pid (each in a pid namespace of its own) and the
+// same local time (the hour that comes twice in autumn). Neither writes over the other's log,
+// and none waits for the other's lock.
+TEST_F(LogKeeperTest, ARunNeverTakesTheNameOfAnother) {
+    QDir().mkpath(folder());
+    struct Other {
+        const char* name;
+        bool live;
+    };
+    for (const Other other : {Other{"a run that is over", false}, Other{"a live run", true}}) {
+        SCOPED_TRACE(other.name);
+        strip = startRun();
+        const QString mine = keeper().filePath();
+        const QString mineLock =
+            QString(mine).replace(QStringLiteral(".log"), QStringLiteral(".lock"));
+        // The other run's files under the name this run would take first.
+        int held = -1;
+        if (other.live) {
+            held =
+                ::open(QFile::encodeName(mineLock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        } else {
+            QFile file(mine);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("ended\r\n");
+        }
+        click(strip->btnStart);
+        settle();
+        EXPECT_NE(keeper().filePath(), mine);
+        EXPECT_EQ(kept(), expected());
+        if (other.live) {
+            EXPECT_TRUE(QFile::exists(mineLock));
+            EXPECT_FALSE(QFile::exists(mine));
+            ::close(held);
+        } else {
+            EXPECT_EQ(fileBytes(mine), "ended\r\n");
+            EXPECT_FALSE(QFile::exists(mineLock));
+        }
+    }
+}
+
 TEST_F(LogKeeperTest, ARunThatNeverLoggedKeepsNothing) {
     runFor(3);
     click(strip->btnLog);
