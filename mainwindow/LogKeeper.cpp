@@ -121,6 +121,39 @@ bool synced(int fd) {
     return true;
 }
 
+// "<yyyy-MM-dd>T<HHmmss>-<pid>", maybe with "-<n>" after it: the name of one of our runs.
+bool isRunName(QStringView name) {
+    const auto isDigit = [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    };
+    const auto digits = [&name, &isDigit](qsizetype from, qsizetype count) {
+        if (from + count > name.size()) {
+            return false;
+        }
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (!isDigit(name[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!(digits(0, 4) && name.size() > 17 && name[4] == u'-' && digits(5, 2) && name[7] == u'-' &&
+          digits(8, 2) && name[10] == u'T' && digits(11, 6))) {
+        return false;
+    }
+    qsizetype at = 17;
+    do {
+        if (at >= name.size() || name[at] != u'-' || !digits(at + 1, 1)) {
+            return false;
+        }
+        ++at;
+        while (at < name.size() && isDigit(name[at])) {
+            ++at;
+        }
+    } while (at < name.size());
+    return true;
+}
+
 bool isUtf8(const std::string& charset) {
     return charset == "UTF-8" || charset == "utf-8" || charset == "UTF8" || charset == "utf8";
 }
@@ -409,6 +442,9 @@ private:
                             QString(TemporaryTail, QLatin1Char('?'))},
                            QDir::Files | QDir::Hidden | QDir::System)) {
             const QString run = file.first(file.size() - TemporaryTail - 1 - LogSuffix.size());
+            if (!isRunName(run)) {
+                continue; // not ours
+            }
             if (run == own || !runIsLive(dir.filePath(run + LockSuffix))) {
                 ::unlink(nativeName(dir.filePath(file)).constData());
             }

@@ -56,6 +56,8 @@ public:
             due.reset();
             strip->logKeeper()->keepDue();
         }
+        // The writing thread's report, which the event loop would take.
+        strip->logKeeper()->waitForWrites();
     }
 
     void runFor(double seconds) {
