@@ -166,4 +166,12 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>SingleInstance</name>
+    <message>
+        <location filename="../app/SingleInstance.cpp"/>
+        <source>not this user&apos;s folder; not looking for a running strip</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>
