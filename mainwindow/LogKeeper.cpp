@@ -18,11 +18,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <functional>
 #include <mutex>
 #include <sys/file.h>
@@ -179,7 +181,14 @@ public:
         // written; a folder that is not there is left so.
         m_tidyFirst = QFileInfo(folder).isDir();
         m_busy = m_tidyFirst;
+        // SIGTERM and the like go to the GUI thread, whose handler ends the program the usual
+        // way; this thread starts with every signal blocked.
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
         m_thread = std::thread([this] { run(); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
     ~Writer() {
