@@ -14,6 +14,7 @@
 #include "FakeWindowSystem.h"
 #include "LogKeeper.h"
 #include "LogTextBox.h"
+#include "ProcStatus.h"
 #include "ScriptedDialogs.h"
 #include "frmLogView.h"
 #include "frmZELTAK.h"
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -258,13 +260,18 @@ void longestGap(bool keep) {
     lap.setInterval(300);
     QObject::connect(&lap, &QTimer::timeout,
                      [&] { QTest::mouseClick(strip.btnReset, Qt::LeftButton); });
+    // The peak from here on (Linux resets it on "5").
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = bench::statusKiB("VmRSS");
     since.start();
     tick.start();
     lap.start();
     QTest::qWait(6000);
     std::printf("100 MB log, a lap every 0.3 s, 6 s, keeping %-3s: longest gap between 100 ms "
-                "ticks %.1f ms (%d writes)\n",
-                keep ? "on" : "off", longest, keep ? strip.logKeeper()->writes() : 0);
+                "ticks %.1f ms (%d writes), peak memory %+.0f MiB over the %.0f MiB before\n",
+                keep ? "on" : "off", longest, keep ? strip.logKeeper()->writes() : 0,
+                static_cast<double>(bench::statusKiB("VmHWM") - before) / 1024,
+                static_cast<double>(before) / 1024);
 }
 
 } // namespace
