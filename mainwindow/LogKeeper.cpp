@@ -18,15 +18,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <functional>
 #include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -175,7 +175,8 @@ public:
         : m_folder(folder), m_folderBytes(nativeName(folder).toStdString()),
           m_firstName(nativeName(firstName).toStdString()), m_name(m_firstName),
           m_charset(Log_File_Charset()),
-          m_foreignFolder(LogKeeper::tr("the folder belongs to another user").toLocal8Bit()),
+          m_foreignFolder(
+              LogKeeper::tr("the folder belongs to another user").toLocal8Bit().toStdString()),
           m_done(std::move(done)) {
         // Our own temporaries of an earlier, interrupted run go at start, before anything is
         // written; a folder that is not there is left so.
@@ -308,7 +309,7 @@ private:
             return false;
         }
         if (info.st_uid != ::geteuid()) {
-            error = m_foreignFolder.toStdString();
+            error = m_foreignFolder;
             return false;
         }
         if ((info.st_mode & 07777) != 0700 && ::chmod(m_folderBytes.c_str(), 0700) != 0) {
@@ -477,7 +478,7 @@ private:
     // The name claimed (the first one tried until then); written by the writing thread.
     std::string m_name;
     const std::string m_charset;
-    const QByteArray m_foreignFolder;
+    const std::string m_foreignFolder;
     const std::function<void()> m_done;
 
     // Only the one writing touches these: the thread, or the keeper while the thread is idle.

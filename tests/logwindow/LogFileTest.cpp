@@ -292,8 +292,8 @@ TEST_F(LogFileCommandsTest, SaveLooksAgainAfterTheQuestion) {
     };
     save(path("turns"));
     dialogs.whileAsking = nullptr;
-    EXPECT_EQ(takeAsked(), Prompts({{OverwriteQuestion, ConfirmTitle},
-                                    {CannotWriteMessage, AppTitleText}}));
+    EXPECT_EQ(takeAsked(),
+              Prompts({{OverwriteQuestion, ConfirmTitle}, {CannotWriteMessage, AppTitleText}}));
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(path("turns")).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
