@@ -596,7 +596,15 @@ bool LogKeeper::pending() const {
 void LogKeeper::submit() {
     ++m_writes;
     m_lastWrite = m_clock.Read_Clock();
-    m_submitted = std::make_shared<const std::string>(m_log.strLogSave());
+    const std::string_view text = m_log.strLogSave();
+    if (!m_submitted || m_submitted.use_count() > 1) {
+        m_submitted = std::make_shared<std::string>();
+    }
+    if (m_submitted->capacity() < text.size()) {
+        // Room for the entries of a while.
+        m_submitted->reserve(text.size() + text.size() / 16);
+    }
+    m_submitted->assign(text);
 }
 
 void LogKeeper::keepDue() {

@@ -88,8 +88,10 @@ private:
     QString m_folder;
     std::unique_ptr<Writer> m_writer;
     // The text last handed to the writer; nothing is written while the log still equals it,
-    // so a run that never logs anything leaves no file.
-    std::shared_ptr<const std::string> m_submitted;
+    // so a run that never logs anything leaves no file. Once the writer is through with it,
+    // the next copy goes into the same buffer: a fresh one of a long log would cost a page
+    // fault for every 4 KiB of it on the GUI thread.
+    std::shared_ptr<std::string> m_submitted;
     std::optional<double> m_lastWrite;
     int m_writes = 0;
     // A write came due while the writer was still busy.

@@ -1,5 +1,5 @@
 // How often the kept log is written, and how much of it a kill can lose.
-//   QT_QPA_PLATFORM=offscreen ./keep_bench
+//   QT_QPA_PLATFORM=offscreen ./keep_bench [gap]
 // 1. An hour of a running strip with a lap a minute, and a minute of typing in the log window,
 //    on a fake clock: the writes counted.
 // 2. On the real clock and event loop: from a lap to its text being in the file (what
@@ -33,6 +33,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 using namespace zeltak;
 
@@ -278,11 +279,15 @@ void longestGap(bool keep) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    simulatedHour();
-    realClock();
-    for (const long lines : {1000L, 10000L, 100000L, 1000000L}) {
-        keystrokes(lines, false);
-        keystrokes(lines, true);
+    // "gap": the last part alone, in a process whose heap holds nothing of the others.
+    const bool gapOnly = argc > 1 && std::string_view(argv[1]) == "gap";
+    if (!gapOnly) {
+        simulatedHour();
+        realClock();
+        for (const long lines : {1000L, 10000L, 100000L, 1000000L}) {
+            keystrokes(lines, false);
+            keystrokes(lines, true);
+        }
     }
     longestGap(false);
     longestGap(true);
