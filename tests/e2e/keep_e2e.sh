@@ -197,7 +197,9 @@ display() {
     # with-xvfb.sh started the server beside this script; its lock file names it.
     local server
     read -r server <"/tmp/.X${DISPLAY#:}-lock"
-    [ "$(ps -o comm= -p "$server")" = Xvfb ] && [ "$(ps -o ppid= -p "$server" | tr -d ' ')" = "$PPID" ] ||
+    # Its parent is with-xvfb.sh, whose child this script is too (/proc/<pid>/stat: field 4).
+    [ "$(cat "/proc/$server/comm" 2>/dev/null)" = Xvfb ] &&
+        [ "$(awk '{print $4}' "/proc/$server/stat" 2>/dev/null)" = "$PPID" ] ||
         fail "the X server of $DISPLAY ($server) is not the one started for this test"
     launch
     start_watch
