@@ -27,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A session of our own: nothing here may reach the user's desktop, or another test's KWin.
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset XDG_SESSION_TYPE XDG_CURRENT_DESKTOP DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM
@@ -223,9 +223,9 @@ echo "ok: lives on without KWin's bus ($((after - before)) ticks in 2 s)"
 # The compositor itself goes (killed outright, a crash), XWayland with it, right after three
 # laps within 0.15 s: the program loses its display and ends, as any X11 client does; it must
 # not crash, and all three laps are kept.
-kept=$(echo "$HOME"/.local/state/zeltak/*-"$zeltak_pid".log)
+kept=$(echo "$XDG_STATE_HOME"/zeltak/*-"$zeltak_pid".log)
 xdotool mousemove --window "$strip_id" 196 8 click 1 # "●"
-start_kept() { [ -s "$kept" ] || { kept=$(echo "$HOME"/.local/state/zeltak/*-"$zeltak_pid".log); [ -s "$kept" ]; }; }
+start_kept() { [ -s "$kept" ] || { kept=$(echo "$XDG_STATE_HOME"/zeltak/*-"$zeltak_pid".log); [ -s "$kept" ]; }; }
 wait_for 10 start_kept || fail "the start entry was not kept"
 sleep 1.1
 xdotool mousemove --window "$strip_id" 256 8 click --repeat 3 --delay 50 1 # "II"
