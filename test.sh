@@ -53,10 +53,12 @@ ctest --test-dir build -L 'unit|widget' --output-on-failure -j"$jobs" || status=
 echo "== unit and widget tests under ASan + UBSan"
 ctest --test-dir build-asan -L 'unit|widget' --output-on-failure -j"$jobs" || status=1
 echo "== fuzzing File > Open: 20 000 inputs from the seed corpus"
-# A fresh working corpus and a fixed seed: every run tries the same inputs. A crash leaves its
-# input in build-fuzz/crash-*.
+# A fresh working corpus and a fixed seed: every run tries the same inputs. A crash or a leak
+# leaves its input in build-fuzz/crash-* or leak-*; leaks are looked for in all but
+# fontconfig's caches.
 rm -rf build-fuzz/fuzz-run && mkdir -p build-fuzz/fuzz-run
-build-fuzz/tests/fuzz/logwindow_open_fuzz -runs=20000 -seed=1 -artifact_prefix=build-fuzz/ \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
+    build-fuzz/tests/fuzz/logwindow_open_fuzz -runs=20000 -seed=1 -artifact_prefix=build-fuzz/ \
     -print_final_stats=1 build-fuzz/fuzz-run tests/fuzz/corpus 2>build-fuzz/fuzz.log ||
     { tail -40 build-fuzz/fuzz.log; status=1; }
 grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -66,13 +67,46 @@ QString sessionName() {
     return name;
 }
 
+QString refusedFolderText() {
+    return SingleInstance::tr("not this user's folder; not looking for a running strip");
+}
+
+// The folder for the socket and its lock: the session's runtime folder, private to the user
+// by the XDG rules. Without one (su, cron, some containers) a folder of our own in the temp
+// folder, made 0700; one that is not a real folder of this user's is refused, as whoever owns
+// it could plant a socket there that every start sends "raise" to, or hold the lock. Empty
+// when refused: the program then runs without looking for another strip.
 QString runtimeFolder() {
     const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
         return dir;
     }
-    // No runtime folder: the user id in the name keeps users of a shared temp folder apart.
-    return QDir::tempPath();
+    const QString own = QDir::tempPath() + QStringLiteral("/zeltak-%1").arg(getuid());
+    const QByteArray path = QFile::encodeName(own);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        return QString();
+    }
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) {
+        return QString();
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
+        const QByteArray line =
+            QStringLiteral("zeltak: %1: %2\n").arg(own, refusedFolderText()).toLocal8Bit();
+        std::fputs(line.constData(), stderr);
+        return QString();
+    }
+    if ((info.st_mode & 07777) != S_IRWXU && ::chmod(path.constData(), S_IRWXU) != 0) {
+        return QString();
+    }
+    return own;
+}
+
+// The user at the other end of a connected local socket; the kernel's word, not the peer's.
+bool peerIsThisUser(int socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
 }
 
 // false when the path does not fit into a socket address.
@@ -96,8 +130,9 @@ public:
     explicit SlotLock(const QString& path)
         : m_fd(::open(QFile::encodeName(path).constData(),
                       O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR)) {
-        if (m_fd.get() < 0) {
-            return;
+        struct stat info {};
+        if (m_fd.get() < 0 || ::fstat(m_fd.get(), &info) != 0 || info.st_uid != getuid()) {
+            return; // another user's lock is not waited for
         }
         constexpr int StepMs = 10;
         for (int waited = 0; waited < LockTimeoutMs; waited += StepMs) {
@@ -123,7 +158,10 @@ struct SingleInstance::Client {
 };
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
-    m_base = runtimeFolder() + QStringLiteral("/zeltak-%1-%2").arg(getuid()).arg(sessionName());
+    const QString folder = runtimeFolder();
+    if (!folder.isEmpty()) {
+        m_base = folder + QStringLiteral("/zeltak-%1-%2").arg(getuid()).arg(sessionName());
+    }
 }
 
 SingleInstance::~SingleInstance() {
@@ -135,6 +173,9 @@ QString SingleInstance::serverName(int slot) const {
 }
 
 bool SingleInstance::reachesRunning(int slot, const QByteArray& message) {
+    if (m_base.isEmpty()) {
+        return false;
+    }
     sockaddr_un address;
     if (!toAddress(QFile::encodeName(serverName(slot)), address)) {
         return false;
@@ -157,6 +198,10 @@ bool SingleInstance::reachesRunning(int slot, const QByteArray& message) {
         // belong to a busy instance, and removing it would leave that instance unreachable.
         return errno != ENOENT && errno != ECONNREFUSED;
     }
+    if (!peerIsThisUser(socket.get())) {
+        // Not one of our strips: nothing is sent, and the name is free for ours.
+        return false;
+    }
     if (!message.isEmpty()) {
         const QByteArray line = message + '\n';
         // The line fits into any socket buffer; MSG_NOSIGNAL, since a server that has just
@@ -167,6 +212,9 @@ bool SingleInstance::reachesRunning(int slot, const QByteArray& message) {
 }
 
 bool SingleInstance::listenOn(int slot) {
+    if (m_base.isEmpty()) {
+        return false;
+    }
     const QByteArray path = QFile::encodeName(serverName(slot));
     sockaddr_un address;
     if (!toAddress(path, address)) {
@@ -207,6 +255,10 @@ void SingleInstance::acceptClients() {
             // EAGAIN: all taken. Anything else (a client gone before we took it, no free
             // descriptor) leaves the listener as it is for the next one.
             return;
+        }
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
+            continue;
         }
         auto client = std::make_unique<Client>();
         client->fd = fd;
@@ -281,6 +333,9 @@ void SingleInstance::stopListening() {
 }
 
 bool SingleInstance::claimOrRaiseRunning() {
+    if (m_base.isEmpty()) {
+        return true;
+    }
     const SlotLock lock(m_base + QStringLiteral(".lock"));
     if (reachesRunning(0, RaiseRequest)) {
         return false;
@@ -290,6 +345,9 @@ bool SingleInstance::claimOrRaiseRunning() {
 }
 
 void SingleInstance::claimFreeSlot() {
+    if (m_base.isEmpty()) {
+        return;
+    }
     const SlotLock lock(m_base + QStringLiteral(".lock"));
     for (int slot = 0; slot < MaxSlots; ++slot) {
         if (!reachesRunning(slot, QByteArray()) && listenOn(slot)) {

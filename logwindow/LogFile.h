@@ -22,6 +22,9 @@ PathKind Path_Kind(const QString& path);
 // the whole text several times over (as UTF-8, as UTF-16 and laid out), so a file far larger
 // than any log would only exhaust the memory.
 inline constexpr std::size_t MaxLogFileBytes = std::size_t{128} * 1024 * 1024;
+// The most a log that Open made can hold: each byte of the file at most three in UTF-8 (an
+// invalid byte becomes U+FFFD, a CP932 half-width kana its three bytes).
+inline constexpr std::size_t MaxOpenedLogBytes = 3 * MaxLogFileBytes;
 
 enum class ReadStatus { Ok, NoFile, Unreadable, TooLarge };
 

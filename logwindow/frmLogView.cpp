@@ -254,6 +254,11 @@ void frmLogView::mnuSave_Click() {
     case PathKind::NoFile:
         break;
     }
+    // The question may have stayed up for long, and what is there may have changed meanwhile.
+    if (Path_Kind(*path) == PathKind::NotAFile) {
+        m_dialogs.MsgBox(this, cannotWrite, MsgBoxButtons::OkOnly);
+        return;
+    }
     bool written = false;
     try {
         written = Write_Log_File(*path, Log_File_Text(m_log.strLogSave()));

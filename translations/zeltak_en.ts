@@ -222,5 +222,16 @@ Until then, it docks to X11 windows only.</translation>
         <source>zeltak: cannot keep the history log in %1: %2</source>
         <translation>zeltak: cannot keep the history log in %1: %2</translation>
     </message>
+    <message>
+        <source>the folder belongs to another user</source>
+        <translation>the folder belongs to another user</translation>
+    </message>
+</context>
+<context>
+    <name>zeltak::SingleInstance</name>
+    <message>
+        <source>not this user&apos;s folder; not looking for a running strip</source>
+        <translation>not this user&apos;s folder; not looking for a running strip</translation>
+    </message>
 </context>
 </TS>

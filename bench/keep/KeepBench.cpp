@@ -1,14 +1,20 @@
 // How often the kept log is written, and how much of it a kill can lose.
-//   QT_QPA_PLATFORM=offscreen ./keep_bench
+//   QT_QPA_PLATFORM=offscreen ./keep_bench [gap]
 // 1. An hour of a running strip with a lap a minute, and a minute of typing in the log window,
 //    on a fake clock: the writes counted.
 // 2. On the real clock and event loop: from a lap to its text being in the file (what
 //    kill -KILL right after an entry can lose), and the time of one write for logs of
 //    several sizes.
+// 3. On the real clock, logs of 1 000 to 1 000 000 lines: what one key typed at the top of the
+//    log window costs the GUI thread and the whole process, with keeping and without; and
+//    with a 100 MB log and a lap every 0.3 s, the longest gap between two ticks of a 100 ms
+//    timer, with keeping and without.
 
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
 #include "LogKeeper.h"
+#include "LogTextBox.h"
+#include "ProcStatus.h"
 #include "ScriptedDialogs.h"
 #include "frmLogView.h"
 #include "frmZELTAK.h"
@@ -23,8 +29,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 using namespace zeltak;
 
@@ -50,6 +59,8 @@ public:
             due.reset();
             strip->logKeeper()->keepDue();
         }
+        // The writing thread's report, which the event loop would take.
+        strip->logKeeper()->waitForWrites();
     }
 
     void runFor(double seconds) {
@@ -149,7 +160,7 @@ void realClock() {
     std::printf("two laps at once: the second in the file after %.1f ms\n",
                 static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
 
-    // One write of logs of several sizes (QSaveFile: temporary file, fsync, rename).
+    // One write of logs of several sizes (temporary file, fsync, rename), at the end.
     for (const int lines : {100, 10000, 100000}) {
         std::string text;
         for (int i = 0; i < lines; ++i) {
@@ -166,11 +177,119 @@ void realClock() {
     }
 }
 
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// n entries as the stopwatch writes them, newest first.
+std::string historyText(long n) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(n) * 24);
+    for (long i = 0; i < n; ++i) {
+        text += i % 3 == 0 ? " 02/17 15:54 00:00:00\t\r\n" : " <00:00:05>  00:00:05\t\r\n";
+    }
+    return text;
+}
+
+// 40 keys at the top of the log window, ten a second, as typed.
+void keystrokes(long lines, bool keep) {
+    QTemporaryDir dir;
+    SystemClock clock;
+    test::FakeWindowSystem windowSystem;
+    test::ScriptedDialogs dialogs;
+    frmZELTAK strip(clock, windowSystem, dialogs, [] {});
+    if (keep) {
+        strip.keepLog(dir.path());
+    }
+    strip.Form_Load();
+    const std::string text = historyText(lines);
+    strip.btnLog_Click();
+    strip.logView().writeLog(text);
+    strip.historyLog().Mirror_Back(text);
+    strip.logView().logTextBox().finishFill();
+    QPlainTextEdit& box = *strip.logView().txtLog;
+    box.moveCursor(QTextCursor::Start);
+    QTest::qWait(1100);
+    if (keep) {
+        strip.logKeeper()->waitForWrites();
+    }
+    const int keys = 40;
+    const double thread0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (int i = 0; i < keys; ++i) {
+        QTest::keyClick(&box, Qt::Key_X);
+        QTest::qWait(100);
+    }
+    if (keep) {
+        strip.logKeeper()->keepNow();
+    }
+    const double thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+    std::printf("%8ld lines, keeping %-3s: a key at the top costs %7.3f ms on the GUI thread, "
+                "%7.3f ms in all (%d writes)\n",
+                lines, keep ? "on" : "off", thread * 1000 / keys, process * 1000 / keys,
+                keep ? strip.logKeeper()->writes() : 0);
+}
+
+// The strip running with a 100 MB log, a lap every 0.3 s, for 6 s.
+void longestGap(bool keep) {
+    QTemporaryDir dir;
+    SystemClock clock;
+    test::FakeWindowSystem windowSystem;
+    test::ScriptedDialogs dialogs;
+    frmZELTAK strip(clock, windowSystem, dialogs, [] {});
+    if (keep) {
+        strip.keepLog(dir.path());
+    }
+    strip.Form_Load();
+    strip.historyLog().Mirror_Back(historyText(100L * 1024 * 1024 / 24));
+    QTest::mouseClick(strip.btnStart, Qt::LeftButton);
+    QTest::qWait(1100);
+
+    QElapsedTimer since;
+    double longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, static_cast<double>(since.nsecsElapsed()) / 1e6);
+        since.restart();
+    });
+    QTimer lap;
+    lap.setInterval(300);
+    QObject::connect(&lap, &QTimer::timeout,
+                     [&] { QTest::mouseClick(strip.btnReset, Qt::LeftButton); });
+    // The peak from here on (Linux resets it on "5").
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = bench::statusKiB("VmRSS");
+    since.start();
+    tick.start();
+    lap.start();
+    QTest::qWait(6000);
+    std::printf("100 MB log, a lap every 0.3 s, 6 s, keeping %-3s: longest gap between 100 ms "
+                "ticks %.1f ms (%d writes), peak memory %+.0f MiB over the %.0f MiB before\n",
+                keep ? "on" : "off", longest, keep ? strip.logKeeper()->writes() : 0,
+                static_cast<double>(bench::statusKiB("VmHWM") - before) / 1024,
+                static_cast<double>(before) / 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    simulatedHour();
-    realClock();
+    // "gap": the last part alone, in a process whose heap holds nothing of the others.
+    const bool gapOnly = argc > 1 && std::string_view(argv[1]) == "gap";
+    if (!gapOnly) {
+        simulatedHour();
+        realClock();
+        for (const long lines : {1000L, 10000L, 100000L, 1000000L}) {
+            keystrokes(lines, false);
+            keystrokes(lines, true);
+        }
+    }
+    longestGap(false);
+    longestGap(true);
     return 0;
 }

@@ -4,12 +4,23 @@
 #       File > 前回のログを開く in the next run gives it back byte for byte.
 #   keep_e2e.sh <zeltak binary> full: on a full file system the program keeps working, says so
 #       once, leaves the previous run's file alone, and keeps the log once there is room again.
+#   keep_e2e.sh <zeltak binary> display: the X server dies (kill -KILL) right after three laps
+#       within 0.15 s; Qt ends the program with status 1, and all three laps are kept. Runs on
+#       an Xvfb of its own (scripts/with-xvfb.sh), started from here.
+#   keep_e2e.sh <zeltak binary> pidns: two runs, each in a pid namespace of its own (so both
+#       are pid 1), whose names are held by a live run and by one that is over, keep two logs
+#       of their own at once, and leave the other runs' files alone. Needs root for
+#       unshare -p; exits 77 where it is refused.
 # Needs DISPLAY (scripts/with-xvfb.sh); exits 77 without one, and "full" where mounting a
 # tmpfs is refused (not root).
 set -euo pipefail
 
 program=$1
 mode=$2
+if [ "$mode" = display ] && [ -z "${ZELTAK_KEEP_OWN_XVFB:-}" ]; then
+    # The server this test kills must be no one else's, not even the other tests'.
+    ZELTAK_KEEP_OWN_XVFB=1 exec "$(dirname "$0")/../../scripts/with-xvfb.sh" "$0" "$@"
+fi
 if [ -z "${DISPLAY:-}" ]; then
     echo "no DISPLAY: run under scripts/with-xvfb.sh" >&2
     exit 77
@@ -23,10 +34,11 @@ state=$work/state/zeltak
 mounted=
 pid=
 cleanup() {
-    if [ -n "$pid" ]; then
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    local p
+    for p in $pid; do
+        kill -KILL "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
     [ -z "$mounted" ] || umount "$state" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -181,9 +193,97 @@ full() {
     [ "$(wc -l <"$work/stderr-$run")" -eq 1 ] || fail "reported more than once"
 }
 
+display() {
+    # with-xvfb.sh started the server beside this script; its lock file names it.
+    local server
+    read -r server <"/tmp/.X${DISPLAY#:}-lock"
+    # Its parent is with-xvfb.sh, whose child this script is too (/proc/<pid>/stat: field 4).
+    [ "$(cat "/proc/$server/comm" 2>/dev/null)" = Xvfb ] &&
+        [ "$(awk '{print $4}' "/proc/$server/stat" 2>/dev/null)" = "$PPID" ] ||
+        fail "the X server of $DISPLAY ($server) is not the one started for this test"
+    launch
+    start_watch
+    wait_for 10 kept_matches "$START\r\n" || fail "the start entry was not kept at once"
+    sleep 1.1
+    local file
+    file=$(kept)
+    # Three laps 50 ms apart, then the server goes at once.
+    xdotool mousemove --window "$strip" 256 8 click --repeat 3 --delay 50 1
+    kill -KILL "$server"
+    ended
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1 (Qt's end on a broken connection)"
+    grep -q 'The X11 connection broke' "$work/stderr-$run" ||
+        fail "Qt did not say the connection broke: $(cat "$work/stderr-$run")"
+    LC_ALL=C grep -Pzq "\\A$LAP$LAP$LAP$START\r\n\\z" "$file" || {
+        od -c "$file" >&2
+        fail "not all three laps were kept"
+    }
+    [ -z "$(find "$state" -name '*.lock' -o -name '*.log.*')" ] ||
+        fail "left behind: $(ls -a "$state")"
+}
+
+pidns() {
+    unshare -p -f --mount-proc true 2>/dev/null || {
+        echo "cannot make a pid namespace here (not root?)" >&2
+        exit 77
+    }
+    # Each run in a pid namespace of its own is pid 1, as in a sandbox. So that their names
+    # clash whatever second they start in, the names "<time>-1" of the next minute are taken
+    # already, each by a live run (its lock held; it has not logged yet). LogKeeperTest has
+    # the clash with a run that is over.
+    mkdir -p "$state"
+    local now second planted=()
+    now=$(date +%s)
+    for second in $(seq $((now - 2)) $((now + 60))); do
+        planted+=("$state/$(date -d "@$second" +%Y-%m-%dT%H%M%S)-1.lock")
+    done
+    perl -MFcntl=:flock -e 'my @held; for (@ARGV) { open(my $f, ">", $_) or die "$_: $!";
+        flock($f, LOCK_EX) or die; push @held, $f } print "held\n"; STDOUT->flush; sleep 600' \
+        "${planted[@]}" >"$work/held" &
+    local holder=$!
+    wait_for 10 grep -q held "$work/held" || fail "could not hold the planted locks"
+
+    strips() { xdotool search --all --onlyvisible --name '^ZELTAK - [0-9]' 2>/dev/null || true; }
+    count_is() { [ "$(strips | wc -l)" -eq "$1" ]; }
+    unshare -p -f --mount-proc "$program" --new-instance 2>"$work/stderr-a" &
+    local first_pid=$!
+    unshare -p -f --mount-proc "$program" --new-instance 2>"$work/stderr-b" &
+    local second_pid=$!
+    pid="$first_pid $second_pid $holder"
+    wait_for 30 count_is 2 || fail "two strips did not appear"
+    local a b
+    a=$(strips | head -1)
+    b=$(strips | tail -1)
+    ours() { find "$state" -name '*.log' | sort; }
+    ours_are() { [ "$(ours | wc -l)" -eq "$1" ]; }
+    # Neither waits on a lock: both starts are kept at once, each in a file of its own.
+    click "$a" 196 8
+    click "$b" 196 8
+    wait_for 10 ours_are 2 || fail "not two kept logs of their own: $(ls -a "$state")"
+    click "$a" 256 8 # a lap on the first strip only
+    local file laps=0
+    for file in $(ours); do
+        wait_for 10 env LC_ALL=C grep -Pzq "\\A($LAP)?$START\r\n\\z" "$file" ||
+            fail "$file holds what no run logged: $(od -c "$file")"
+    done
+    click "$a" 280 8
+    click "$b" 280 8
+    wait "$first_pid" && wait "$second_pid" || fail "a run did not end by X with status 0"
+    pid=$holder
+    for file in $(ours); do
+        LC_ALL=C grep -Pzq "\\A$LAP$START\r\n\\z" "$file" && laps=$((laps + 1))
+    done
+    [ "$laps" -eq 1 ] || fail "the lap is not in exactly one of the two logs"
+    [ "$(find "$state" -name '*.lock' | wc -l)" -eq ${#planted[@]} ] ||
+        fail "the live runs' lock files did not stay, or ours were left: $(ls -a "$state")"
+    ! grep -q . "$work/stderr-a" "$work/stderr-b" || fail "reported: $(cat "$work"/stderr-*)"
+}
+
 case $mode in
 endings) endings ;;
 full) full ;;
+display) display ;;
+pidns) pidns ;;
 *) fail "unknown mode $mode" ;;
 esac
 echo "PASS"

@@ -8,6 +8,7 @@
 #include "LogTextBox.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -127,5 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zeltak::Encode_Log_File(zeltak::Log_File_Text(textBox->text()), Charset);
     const std::string reopened = open(saved);
     check(reopened == log + "\r\n", "Open of the saved file", reopened, log + "\r\n");
+    // No event loop runs here: what the box posted (the scroll bar's range changes, each a
+    // queued call) would otherwise pile up, input after input, for the whole run.
+    QCoreApplication::sendPostedEvents();
     return 0;
 }

@@ -32,7 +32,7 @@ trap cleanup EXIT
 [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
 
 # A session of our own: nothing here may reach the user's desktop, or another test's KWin.
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset XDG_SESSION_TYPE XDG_CURRENT_DESKTOP DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM
@@ -249,12 +249,21 @@ after=$(cpu_ticks)
 kill -0 "$zeltak_pid" 2>/dev/null || fail "the program ended: $(cat "$work/zeltak.log")"
 echo "ok: lives on without KWin's bus ($((after - before)) ticks in 2 s)"
 
-# The compositor itself goes: XWayland with it, so the program loses its display and ends, as
-# any X11 client does; it must not crash.
-kill "$kwin_pid"
+# The compositor itself goes (killed outright, a crash), XWayland with it, right after three
+# laps within 0.15 s: the program loses its display and ends, as any X11 client does; it must
+# not crash, and all three laps are kept.
+kept=$(echo "$XDG_STATE_HOME"/zeltak/*-"$zeltak_pid".log)
+xdotool mousemove --window "$strip_id" 196 8 click 1 # "●"
+start_kept() { [ -s "$kept" ] || { kept=$(echo "$XDG_STATE_HOME"/zeltak/*-"$zeltak_pid".log); [ -s "$kept" ]; }; }
+wait_for 10 start_kept || fail "the start entry was not kept"
+sleep 1.1
+xdotool mousemove --window "$strip_id" 256 8 click --repeat 3 --delay 50 1 # "II"
+kill -KILL "$kwin_pid"
 ended() { ! kill -0 "$zeltak_pid" 2>/dev/null; }
 wait_for 10 ended || fail "the program outlived its display"
 status=0
 wait "$zeltak_pid" || status=$?
 [ "$status" -lt 128 ] || fail "the program died of signal $((status - 128)) with the compositor"
-echo "ok: ends without a crash when the compositor goes (status $status)"
+laps=$(grep -c '^ <00:00:' "$kept" || true)
+[ "$laps" -eq 3 ] || fail "$laps of 3 laps kept when the compositor went: $(od -c "$kept")"
+echo "ok: ends without a crash when the compositor goes (status $status), 3 of 3 laps kept"

@@ -280,6 +280,25 @@ TEST_F(LogFileCommandsTest, SaveAsksBeforeReplacingAFileAndCancelKeepsIt) {
     EXPECT_EQ(readFile(".old"), "new\t\r\n\r\n");
 }
 
+// The overwrite question may stay up for long: what the name is may change meanwhile. A FIFO
+// (or a folder) that has come in the file's place stays, as it would had it been there first.
+TEST_F(LogFileCommandsTest, SaveLooksAgainAfterTheQuestion) {
+    writeFile("turns", "old\r\n");
+    log.Add_Entry("new");
+    dialogs.answers = {zeltak::vbOK};
+    dialogs.whileAsking = [this] {
+        QFile::remove(path("turns"));
+        ASSERT_EQ(mkfifo(QFile::encodeName(path("turns")).constData(), 0600), 0);
+    };
+    save(path("turns"));
+    dialogs.whileAsking = nullptr;
+    EXPECT_EQ(takeAsked(),
+              Prompts({{OverwriteQuestion, ConfirmTitle}, {CannotWriteMessage, AppTitleText}}));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(path("turns")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(LogFileCommandsTest, SaveThroughALinkReplacesTheFileItPointsToAndKeepsTheLink) {
     writeFile("real.log", "old");
     ASSERT_TRUE(QFile::link(path("real.log"), path("link.log")));

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace zeltak::test {
@@ -24,6 +25,9 @@ public:
     int MsgBox(QWidget*, const QString& prompt, MsgBoxButtons buttons,
                const QString& title = AppTitle) override {
         asked.push_back({prompt, buttons, title});
+        if (whileAsking) {
+            whileAsking();
+        }
         if (buttons == MsgBoxButtons::OkOnly) {
             return vbOK;
         }
@@ -42,6 +46,8 @@ public:
     std::deque<std::optional<QString>> openPaths;
     std::deque<std::optional<QString>> savePaths;
     std::deque<Asked> asked;
+    // Runs while a message box is up: what else happens meanwhile.
+    std::function<void()> whileAsking;
 
 private:
     static std::optional<QString> next(std::deque<std::optional<QString>>& queue) {

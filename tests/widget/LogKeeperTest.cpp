@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using zeltak::LogKeeper;
@@ -66,11 +67,13 @@ protected:
     QString folder() const { return dir.filePath(QStringLiteral("state/zeltak")); }
     LogKeeper& keeper() const { return *strip->logKeeper(); }
 
-    // What the event loop does for a timer due at once; a later one waits for the test.
+    // What the event loop does for a timer due at once, and with the writing thread's
+    // report; a later timer waits for the test.
     static void settle(frmZELTAK& run) {
         if (run.logKeeper()->timer->isActive() && run.logKeeper()->timer->interval() == 0) {
             run.logKeeper()->keepDue();
         }
+        run.logKeeper()->waitForWrites();
     }
     void settle() { settle(*strip); }
 
@@ -85,12 +88,16 @@ protected:
             if (keeper().timer->isActive()) {
                 keeper().keepDue();
             }
+            keeper().waitForWrites();
         }
     }
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    std::string kept() const { return fileBytes(keeper().filePath()); }
+    std::string kept() const {
+        keeper().waitForWrites();
+        return fileBytes(keeper().filePath());
+    }
     // The bytes a Save of the current log writes.
     std::string expected() const {
         return zeltak::Encode_Log_File(zeltak::Log_File_Text(strip->strLogSave()),
@@ -245,6 +252,151 @@ TEST_F(LogKeeperTest, EndingKeepsWhatIsPendingAtOnce) {
         QFile::exists(QString(log).replace(QStringLiteral(".log"), QStringLiteral(".lock"))));
 }
 
+// Qt's xcb plugin calls exit(1) when the connection to the X server breaks: no aboutToQuit,
+// no destructors. What was pending is written all the same.
+TEST_F(LogKeeperTest, ExitWritesWhatIsPending) {
+    // The child runs this test anew from the start, in a folder it is told of.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!qEnvironmentVariableIsSet("ZELTAK_TEST_EXIT_FOLDER")) {
+        qputenv("ZELTAK_TEST_EXIT_FOLDER",
+                QFile::encodeName(dir.filePath(QStringLiteral("exit/zeltak"))));
+    }
+    const QString shared = qEnvironmentVariable("ZELTAK_TEST_EXIT_FOLDER");
+    const auto lapsThenExit = [this] {
+        strip = startRun(qEnvironmentVariable("ZELTAK_TEST_EXIT_FOLDER"));
+        click(strip->btnStart);
+        settle();
+        for (int lap = 0; lap < 3; ++lap) {
+            clock.advance(0.05);
+            click(strip->btnReset);
+        }
+        std::exit(1);
+    };
+    EXPECT_EXIT(lapsThenExit(), testing::ExitedWithCode(1), "");
+    qunsetenv("ZELTAK_TEST_EXIT_FOLDER");
+    const QStringList logs = QDir(shared).entryList({QStringLiteral("*.log")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
+    const std::string text = fileBytes(shared + '/' + logs[0]);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '<'), 3) << text; // three laps
+    EXPECT_EQ(text.size(), 4 * 24 + 2) << text;
+    // Nothing else left behind: no lock file, no temporary.
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), logs);
+}
+
+// Two runs can be given one name: the same pid (each in a pid namespace of its own) and the
+// same local time (the hour that comes twice in autumn). Neither writes over the other's log,
+// and none waits for the other's lock.
+TEST_F(LogKeeperTest, ARunNeverTakesTheNameOfAnother) {
+    QDir().mkpath(folder());
+    struct Other {
+        const char* name;
+        bool live;
+    };
+    for (const Other other : {Other{"a run that is over", false}, Other{"a live run", true}}) {
+        SCOPED_TRACE(other.name);
+        strip = startRun();
+        const QString mine = keeper().filePath();
+        const QString mineLock =
+            QString(mine).replace(QStringLiteral(".log"), QStringLiteral(".lock"));
+        // The other run's files under the name this run would take first.
+        int held = -1;
+        if (other.live) {
+            held =
+                ::open(QFile::encodeName(mineLock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        } else {
+            QFile file(mine);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("ended\r\n");
+        }
+        click(strip->btnStart);
+        settle();
+        EXPECT_NE(keeper().filePath(), mine);
+        EXPECT_EQ(kept(), expected());
+        if (other.live) {
+            EXPECT_TRUE(QFile::exists(mineLock));
+            EXPECT_FALSE(QFile::exists(mine));
+            ::close(held);
+        } else {
+            EXPECT_EQ(fileBytes(mine), "ended\r\n");
+            EXPECT_FALSE(QFile::exists(mineLock));
+        }
+    }
+}
+
+// The folder and the files say what the user did all day: nobody else may read them, whatever
+// the umask, and however the folder came to be there.
+TEST_F(LogKeeperTest, TheFolderAndItsFilesArePrivateWhateverTheUmask) {
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 01;
+    };
+    const mode_t umaskBefore = ::umask(0);
+    // A folder made anew, and its parent; then one that was there, open to all.
+    const QString fresh = dir.filePath(QStringLiteral("fresh/state/zeltak"));
+    const QString open = dir.filePath(QStringLiteral("open/zeltak"));
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    for (const QString& in : {fresh, open}) {
+        SCOPED_TRACE(in.toStdString());
+        strip = startRun(in);
+        click(strip->btnStart);
+        settle();
+        EXPECT_EQ(kept(), expected());
+        EXPECT_EQ(mode(in), 0700u);
+        EXPECT_EQ(mode(keeper().filePath()), 0600u);
+        EXPECT_EQ(mode(QString(keeper().filePath()).replace(".log", ".lock")), 0600u);
+    }
+    EXPECT_EQ(mode(dir.filePath(QStringLiteral("fresh/state"))), 0700u);
+    ::umask(umaskBefore);
+}
+
+TEST_F(LogKeeperTest, AFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give a folder to another user; as any other user only "
+                        "the folder's own modes are tested (TheFolderAndItsFilesArePrivate...)";
+    }
+    QDir().mkpath(folder());
+    ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 65534, 65534), 0);
+    testing::internal::CaptureStderr();
+    click(strip->btnStart);
+    settle();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "zeltak: cannot keep the history log in " + folder().toStdString() +
+                        ": the folder belongs to another user\n");
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+}
+
+// "<name>.log.XXXXXX": a write that a kill or a full disk cut short. Those of runs that are
+// over go at start and when the first write of a run tidies up; a live run's stay, and so do
+// files that are not a run's.
+TEST_F(LogKeeperTest, LeftoverTemporariesOfEndedRunsGo) {
+    QDir().mkpath(folder());
+    const auto make = [this](const QString& name) {
+        QFile(folder() + '/' + name).open(QIODevice::WriteOnly);
+    };
+    const QString live = QStringLiteral("2026-01-01T090000-7");
+    const int held = ::open(QFile::encodeName(folder() + '/' + live + ".lock").constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    make(live + ".log.aB3dE9");
+    make(QStringLiteral("2026-01-01T080000-6.log.Qx81Zz"));
+    make(QStringLiteral("notes.log.backup"));
+    strip = startRun();
+    keeper().waitForWrites();
+    EXPECT_EQ(files().join(' '),
+              QStringList({live + ".lock", live + ".log.aB3dE9", "notes.log.backup"}).join(' '));
+
+    // A run killed meanwhile.
+    make(QStringLiteral("2026-01-01T100000-8-2.log.k9J2mN"));
+    ::close(held); // and the live one ended, before it logged anything
+    click(strip->btnStart);
+    settle();
+    const QString mine = QFileInfo(keeper().filePath()).completeBaseName();
+    EXPECT_EQ(files().join(' '),
+              QStringList({mine + ".lock", mine + ".log", "notes.log.backup"}).join(' '));
+}
+
 TEST_F(LogKeeperTest, ARunThatNeverLoggedKeepsNothing) {
     runFor(3);
     click(strip->btnLog);
@@ -274,6 +426,31 @@ protected:
         return prompts;
     }
 };
+
+// Open makes up to three bytes of each byte of a file it takes (U+FFFD for an invalid one), so
+// a log may be kept larger than any file Open takes; it comes back all the same.
+TEST_F(PreviousLogTest, ALogLargerThanOpenTakesComesBack) {
+    QDir().mkpath(folder());
+    const std::size_t size = zeltak::MaxLogFileBytes + 3;
+    {
+        QFile file(folder() + QStringLiteral("/2026-01-01T090000-1.log"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string line = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\r\n"; // 11 bytes
+        std::string chunk;
+        for (int i = 0; i < 100000; ++i) {
+            chunk += line;
+        }
+        std::size_t written = 0;
+        while (written + chunk.size() <= size - 2) {
+            written += static_cast<std::size_t>(file.write(chunk.data(), chunk.size()));
+        }
+        file.write(std::string(size - 2 - written, 'x').c_str());
+        file.write("\r\n");
+    }
+    const zeltak::LogFileRead previous = strip->previousLog();
+    EXPECT_EQ(previous.status, zeltak::ReadStatus::Ok);
+    EXPECT_EQ(previous.text.size(), size - 2);
+}
 
 TEST_F(PreviousLogTest, SitsAfterOpenInTheFileMenu) {
     QStringList items;
