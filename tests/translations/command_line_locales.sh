@@ -24,15 +24,17 @@ without_display() {
     return 0
 }
 
+# The lines of Qt's own options are Qt's, and their wording changes between Qt releases
+# (6.8: "Displays help, including generic Qt options."): taken as this Qt prints them.
+qt_lines=$(run "$program" LANG=C | grep -E -- '^  (-h, --help|--help-all|-v, --version) ')
+[ "$(wc -l <<<"$qt_lines")" -eq 3 ] || fail "Qt's own option lines not found in --help"
 help_of() {
     cat <<END
 Usage: $1 [options]
 A stopwatch strip that stays above your windows and keeps a history of every lap.
 
 Options:
-  -h, --help      Displays help on commandline options.
-  --help-all      Displays help including Qt specific options.
-  -v, --version   Displays version information.
+$qt_lines
   --new-instance  Open another strip even when one is running on this display.
   --no-keep       Do not keep the history log in \$XDG_STATE_HOME/zeltak (by
                   default ~/.local/state/zeltak), and do not read it there.
