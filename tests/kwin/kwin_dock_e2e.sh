@@ -71,10 +71,10 @@ wait_for 10 registry_up || fail "the accessibility registry did not start: $(cat
 pids+=($!)
 a11y_named() { grep -q '^named$' "$work/a11y-name.log"; }
 wait_for 10 a11y_named || fail "the accessibility bus has no name: $(cat "$work/a11y-name.log")"
-# Performs an action on a control of the program with that pid: pid, window, control, action.
-atspi_action() { AT_SPI_BUS_ADDRESS=$a11y_address /usr/bin/python3 "$(dirname "$0")/../support/atspi_action.py" "$@"; }
+# The test's client names the bus outright: it must reach it once the session bus is gone.
+atspi() { AT_SPI_BUS_ADDRESS=$a11y_address atspi_action "$@"; }
 # The date label's "Toggle" switches between move and dock mode, as a double-click or Ctrl+D does.
-toggle_mode() { atspi_action "$zeltak_pid" "ZELTAK - 0" "日付と時刻 " Toggle || fail "no mode switch"; }
+toggle_mode() { atspi "$zeltak_pid" "ZELTAK - 0" "日付と時刻 " Toggle || fail "no mode switch"; }
 
 # The packaged binary carries a file capability that containers refuse to exec; a plain copy
 # runs. KWin starts the given program once Wayland and XWayland are up, with DISPLAY set.
@@ -211,7 +211,7 @@ expect_docked "follows a newly activated XWayland window" 100 420 600
 
 # Its own windows are never docked to: the log window ("L").
 # (KWin does not activate the strip itself in dock mode: it takes no focus.)
-atspi_action "$zeltak_pid" "ZELTAK - 0" "履歴表示" Press || fail "no log button"
+atspi "$zeltak_pid" "ZELTAK - 0" "履歴表示" Press || fail "no log button"
 log_shown() { shown "ZELTAK - LogView"; }
 wait_for 5 log_shown || fail "the log window did not open"
 activate "ZELTAK - LogView"
@@ -221,7 +221,7 @@ expect_docked "stays put while the log window is active" 100 420 600
 # Nor to a dialog of ours, whatever its title: KWin reports the strip's own pid for it.
 # The dialog is modal and the program answers the action only once it closes: the call is left
 # waiting in the background.
-atspi_action "$zeltak_pid" "ZELTAK - LogView" "Open" Press >"$work/open.log" 2>&1 &
+atspi "$zeltak_pid" "ZELTAK - LogView" "Open" Press >"$work/open.log" 2>&1 &
 pids+=($!)
 dialog_shown() { shown "Open"; }
 wait_for 10 dialog_shown || fail "the log window's Open opened no dialog"
@@ -229,7 +229,7 @@ activate "Open"
 [ "$(active_caption)" = "Open" ] || fail "could not activate the Open dialog"
 sleep 1.5
 expect_docked "stays put while its Open dialog is active" 100 420 600
-atspi_action "$zeltak_pid" "Open" "Cancel|キャンセル" Press || fail "no Cancel in the Open dialog"
+atspi "$zeltak_pid" "Open" "Cancel|キャンセル" Press || fail "no Cancel in the Open dialog"
 dialog_gone() { ! shown "Open"; }
 wait_for 10 dialog_gone || fail "Cancel did not close the dialog"
 # The strip is on every virtual desktop.
@@ -245,7 +245,7 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" --new-instance >"$work/second.log" 
 pids+=($!)
 second_pid=$!
 wait_for 10 loaded || fail "the second strip loaded no script of its own"
-atspi_action "$second_pid" "ZELTAK - 0" "終了" Press || fail "the second strip shows no X button"
+atspi "$second_pid" "ZELTAK - 0" "終了" Press || fail "the second strip shows no X button"
 second_ended() { ! kill -0 "$second_pid" 2>/dev/null; }
 wait_for 10 second_ended || fail "the second strip did not end on X"
 ! loaded || fail "the second strip left its script loaded"
