@@ -69,7 +69,7 @@ registry_up() {
 wait_for 10 registry_up || fail "the accessibility registry did not start: $(cat "$work/registryd.log")"
 /usr/bin/python3 "$(dirname "$0")/../support/a11y_bus_name.py" "$a11y_address" >"$work/a11y-name.log" 2>&1 &
 pids+=($!)
-a11y_named() { grep -q '^named$' "$work/a11y-name.log"; }
+a11y_named() { grep -q '^named$' "$work/a11y-name.log" 2>/dev/null; }
 wait_for 10 a11y_named || fail "the accessibility bus has no name: $(cat "$work/a11y-name.log")"
 # The test's client names the bus outright: it must reach it once the session bus is gone.
 atspi() { AT_SPI_BUS_ADDRESS=$a11y_address atspi_action "$@"; }
@@ -187,10 +187,14 @@ strip_id=$(xdotool search --all --pid "$zeltak_pid" --name '^ZELTAK - 00:00:00$'
 place "Native target" 300 200 500 250
 place "X11 target" 100 420 600 220
 
+framed() { extents | grep -Eq '= [0-9]+, [0-9]+, [1-9]'; }
 # Into dock mode.
 toggle_mode
-undecorated() { read -r _ _ _ _ _ deco <<<"$(strip_frame)"; [ "$deco" = false ]; }
-wait_for 5 undecorated || fail "the strip did not switch to dock mode: $(strip_frame)"
+# The title bar as KWin tells the client: KWin 6.7 keeps noBorder false for a window that asks
+# for no decoration through its Motif hints, though it draws none.
+extents() { xprop -id "$strip_id" _NET_FRAME_EXTENTS; }
+undecorated() { extents | grep -Eq '= 0, 0, 0, 0$'; }
+wait_for 5 undecorated || fail "the strip did not switch to dock mode: $(strip_frame), $(extents)"
 
 activate "Native target"
 expect_docked "docks over a native Wayland window" 300 200 500
@@ -257,21 +261,20 @@ activate "Native target"
 place "Native target" 520 0 640 300
 expect_docked "docks to a window at the top edge" 520 0 640
 toggle_mode
-titled() { read -r _ y _ _ _ deco <<<"$(strip_frame)"; [ "$deco" = true ] && [ "${y%.*}" -ge 0 ]; }
+titled() { read -r _ y _ <<<"$(strip_frame)"; framed && [ "${y%.*}" -ge 0 ]; }
 wait_for 5 titled || fail "back in move mode the title bar is not on screen: $(strip_frame)"
 echo "ok: comes back with its title bar"
 
 # Docked again, then KWin's side of the bus goes away: the strip stays usable, switches back
 # to move mode and idles.
 toggle_mode
-wait_for 5 undecorated || fail "the strip did not switch to dock mode again: $(strip_frame)"
+wait_for 5 undecorated || fail "the strip did not switch to dock mode again: $(strip_frame), $(extents)"
 kill "$bus_pid"
 bus_pid=
 sleep 1.5
 kill -0 "$zeltak_pid" 2>/dev/null || fail "the program ended with the session bus: $(cat "$work/zeltak.log")"
 toggle_mode
-framed() { xprop -id "$strip_id" _NET_FRAME_EXTENTS | grep -Eq '= [0-9]+, [0-9]+, [1-9]'; }
-wait_for 5 framed || fail "no title bar after the bus went: $(xprop -id "$strip_id" _NET_FRAME_EXTENTS)"
+wait_for 5 framed || fail "no title bar after the bus went: $(extents)"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$zeltak_pid/stat"; }
 before=$(cpu_ticks)
 sleep 2
