@@ -5,6 +5,9 @@
 # on every workspace, stays above, comes back with its title bar, and outlives the extension
 # going away and coming back. Without the extension, the first switch to dock mode says how to
 # enable it, once.
+# The strip is driven through AT-SPI, as a screen reader would, the same way as under KWin (whose
+# headless 6.7 lets no synthetic input reach XWayland clients); the session bus starts the
+# accessibility bus on the first request and ends it with the session.
 set -euo pipefail
 
 binary=$1
@@ -45,7 +48,7 @@ wait_for 20 shown "x11 target" || fail "the XWayland window did not open"
 hook Move "native target" 560 120
 hook Move "x11 target" 100 420
 
-"$binary" &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" &
 strip_pid=$!
 pids+=($strip_pid)
 strip_title='ZELTAK - 00:00:00'
@@ -56,7 +59,8 @@ strip_x11() { xdotool search --all --pid "$strip_pid" --name "^$strip_title\$" 2
 has() { [ -n "$("$1")" ]; }
 wait_for 10 has strip_x11 || fail "the strip is no X11 client"
 strip=$(strip_x11)
-toggle_mode() { xdotool mousemove --window "$strip" 30 8 click --repeat 2 --delay 60 1; }
+# The date label's "Toggle" switches between move and dock mode, as a double-click or Ctrl+D does.
+toggle_mode() { atspi_action "$strip_pid" "ZELTAK - 0" "日付と時刻 " Toggle || fail "no mode switch"; }
 
 # Where the frameless 291 x 19 strip goes on a window with frame "x y width height".
 docked_place() {
@@ -112,21 +116,23 @@ stays_at() {
     done
 }
 before=$(frame_of "$strip_title")
-# "L" (client x 146..162) opens the log window.
-xdotool mousemove --window "$strip" 154 8 click 1
+atspi_action "$strip_pid" "ZELTAK - 0" "履歴表示" Press || fail "no log button"
 wait_for 10 shown "ZELTAK - LogView" || fail "the log window did not open"
 hook Focus "ZELTAK - LogView"
 hook Move "x11 target" 150 450
 stays_at "$before" || fail "the strip moved to '$(frame_of "$strip_title")' with the log in front"
 # Nor a dialog of ours, whatever its title: the shell reports our pid for it.
-xdotool key --clearmodifiers ctrl+o
-wait_for 10 shown "Open" || fail "Ctrl+O in the log window opened no dialog"
+# The dialog is modal and the program answers the action only once it closes: the call is left
+# waiting in the background.
+atspi_action "$strip_pid" "ZELTAK - LogView" "Open" Press >/dev/null 2>&1 &
+pids+=($!)
+wait_for 10 shown "Open" || fail "the log window's Open opened no dialog"
 hook Focus "Open"
 hook Move "x11 target" 120 430
 stays_at "$before" || fail "the strip moved to '$(frame_of "$strip_title")' with its Open dialog in front"
-xdotool key Escape
+atspi_action "$strip_pid" "Open" "Cancel|キャンセル" Press || fail "no Cancel in the Open dialog"
 gone() { ! shown "$1"; }
-wait_for 10 gone "Open" || fail "Escape did not close the dialog"
+wait_for 10 gone "Open" || fail "Cancel did not close the dialog"
 # The strip is on every workspace.
 everywhere() { windows | awk -F'|' -v t="$strip_title" '$1 == t {print $9}'; }
 [ "$(everywhere)" = true ] || fail "the strip is not on all workspaces: '$(everywhere)'"
@@ -166,20 +172,22 @@ used=$(($(cpu_ticks) - ticks_before))
 # A busy loop would take all of the 3 s (300 ticks); an idle strip takes a few.
 [ "$used" -lt 100 ] || fail "the strip used $used ticks of CPU in 3 s without the extension"
 toggle_mode
-# "●" (client x 182..210) starts the watch: the strip still answers.
-xdotool mousemove --window "$strip" 196 8 click 1
+# "●" starts the watch: the strip still answers.
+atspi_action "$strip_pid" "ZELTAK - 0" "スタート" Press || fail "no start button"
 counting() { xdotool getwindowname "$strip" | grep -Eq '^ZELTAK - 00:00:0[1-9]$'; }
 wait_for 10 counting || fail "the strip does not count without the extension"
 
 # A strip started now finds no extension: its switch to dock mode says how to enable it.
-"$binary" --new-instance &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" --new-instance &
 second_pid=$!
 pids+=($second_pid)
 second_x11() { xdotool search --all --pid "$second_pid" --name '^ZELTAK - 00:00:00$' 2>/dev/null | head -1; }
 wait_for 20 has second_x11 || fail "the second strip did not open"
 second=$(second_x11)
 notice() { xdotool search --all --onlyvisible --pid "$second_pid" --name '^ZELTAK$' 2>/dev/null | head -1; }
-xdotool mousemove --window "$second" 30 8 click --repeat 2 --delay 60 1
+# The notice is modal: the action is answered once it closes.
+atspi_action "$second_pid" "ZELTAK - 0" "日付と時刻 " Toggle >/dev/null 2>&1 &
+pids+=($!)
 wait_for 10 has notice || fail "no notice about the missing extension"
 kill "$second_pid"
 
@@ -187,7 +195,8 @@ kill "$second_pid"
 gnome-extensions enable "$uuid"
 back() { [ -n "$(frame_of "x11 target" 2>/dev/null)" ]; }
 wait_for 10 back || fail "the extension did not come back"
-xdotool mousemove --window "$strip" 226 8 click 1 # "■" stops the caption at its value
+# "■" stops the caption at its value.
+atspi_action "$strip_pid" "ZELTAK - 0" "ストップ" Press || fail "no stop button"
 sleep 0.3
 strip_title=$(xdotool getwindowname "$strip")
 toggle_mode

@@ -4,6 +4,9 @@
 # over a native Wayland window and an XWayland one, follows a move and a newly activated
 # window, ignores its own windows (dialogs too), is on every desktop, stays above, gets its title bar back, lives on when KWin's
 # side of the bus goes away, and ends without a crash when KWin does.
+# The test drives the strip through AT-SPI, as a screen reader would: headless KWin 6.7 lets no
+# synthetic input (xdotool's XTEST) reach XWayland clients, and an accessibility action works
+# under every compositor.
 set -euo pipefail
 
 binary=$1
@@ -16,12 +19,14 @@ kwin=$(command -v kwin_wayland || true)
 work=$(mktemp -d /tmp/zeltak-kwin-e2e.XXXXXX)
 pids=()
 bus_pid=
+a11y_pid=
 cleanup() {
     local p
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     # KWin leaves its session child behind (it lives on under init), so it goes by its pid.
     if [ -s "$work/session.pid" ]; then kill "$(cat "$work/session.pid")" 2>/dev/null || true; fi
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+    [ -n "$a11y_pid" ] && kill "$a11y_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     if [ -n "${ZELTAK_KEEP_KWIN_LOG:-}" ]; then cp "$work/kwin.log" "$ZELTAK_KEEP_KWIN_LOG" || true; fi
     rm -rf "$work"
@@ -41,6 +46,35 @@ dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
 bus_pid=$(cat "$work/bus.pid")
 DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus.address")
 export DBUS_SESSION_BUS_ADDRESS
+
+# An accessibility bus of our own, named on the session bus as at-spi-bus-launcher would name
+# it. The launcher is not used: it ends the accessibility bus with the session bus, which the
+# test takes away and still drives the strip after. The registry is started here rather than
+# activated, so that it goes by its pid; its own session bus is the accessibility bus, so that
+# it does not end with ours either.
+a11y_address=unix:path=$work/a11y.socket
+sed 's|<servicedir>.*</servicedir>||' /usr/share/defaults/at-spi2/accessibility.conf >"$work/a11y.conf"
+dbus-daemon --config-file="$work/a11y.conf" --address="$a11y_address" --fork \
+    --nopidfile --print-pid=4 4>"$work/a11y.pid"
+a11y_pid=$(cat "$work/a11y.pid")
+registryd=/usr/libexec/at-spi2-registryd
+[ -x "$registryd" ] || fail "$registryd is missing (at-spi2-core, scripts/ensure-packages.sh)"
+AT_SPI_BUS_ADDRESS=$a11y_address DBUS_SESSION_BUS_ADDRESS=$a11y_address "$registryd" \
+    >"$work/registryd.log" 2>&1 &
+pids+=($!)
+registry_up() {
+    dbus-send --bus="$a11y_address" --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null | grep -q true
+}
+wait_for 10 registry_up || fail "the accessibility registry did not start: $(cat "$work/registryd.log")"
+/usr/bin/python3 "$(dirname "$0")/../support/a11y_bus_name.py" "$a11y_address" >"$work/a11y-name.log" 2>&1 &
+pids+=($!)
+a11y_named() { grep -q '^named$' "$work/a11y-name.log" 2>/dev/null; }
+wait_for 10 a11y_named || fail "the accessibility bus has no name: $(cat "$work/a11y-name.log")"
+# The test's client names the bus outright: it must reach it once the session bus is gone.
+atspi() { AT_SPI_BUS_ADDRESS=$a11y_address atspi_action "$@"; }
+# The date label's "Toggle" switches between move and dock mode, as a double-click or Ctrl+D does.
+toggle_mode() { atspi "$zeltak_pid" "ZELTAK - 0" "日付と時刻 " Toggle || fail "no mode switch"; }
 
 # The packaged binary carries a file capability that containers refuse to exec; a plain copy
 # runs. KWin starts the given program once Wayland and XWayland are up, with DISPLAY set.
@@ -137,7 +171,7 @@ script=$(dirname "$binary")/kwin/zeltak-dock.js
     fail "could not load the left-over script"
 qdbus org.kde.KWin /Scripting start >/dev/null
 
-"$binary" >"$work/zeltak.log" 2>&1 &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" >"$work/zeltak.log" 2>&1 &
 pids+=($!)
 zeltak_pid=$!
 
@@ -153,10 +187,14 @@ strip_id=$(xdotool search --all --pid "$zeltak_pid" --name '^ZELTAK - 00:00:00$'
 place "Native target" 300 200 500 250
 place "X11 target" 100 420 600 220
 
-# Into dock mode by a double-click on the date (client x 4..71, y 4..17).
-xdotool mousemove --window "$strip_id" 30 10 click --repeat 2 --delay 60 1
-undecorated() { read -r _ _ _ _ _ deco <<<"$(strip_frame)"; [ "$deco" = false ]; }
-wait_for 5 undecorated || fail "the strip did not switch to dock mode: $(strip_frame)"
+framed() { extents | grep -Eq '= [0-9]+, [0-9]+, [1-9]'; }
+# Into dock mode.
+toggle_mode
+# The title bar as KWin tells the client: KWin 6.7 keeps noBorder false for a window that asks
+# for no decoration through its Motif hints, though it draws none.
+extents() { xprop -id "$strip_id" _NET_FRAME_EXTENTS; }
+undecorated() { extents | grep -Eq '= 0, 0, 0, 0$'; }
+wait_for 5 undecorated || fail "the strip did not switch to dock mode: $(strip_frame), $(extents)"
 
 activate "Native target"
 expect_docked "docks over a native Wayland window" 300 200 500
@@ -177,7 +215,7 @@ expect_docked "follows a newly activated XWayland window" 100 420 600
 
 # Its own windows are never docked to: the log window ("L").
 # (KWin does not activate the strip itself in dock mode: it takes no focus.)
-xdotool mousemove --window "$strip_id" 154 8 click 1
+atspi "$zeltak_pid" "ZELTAK - 0" "履歴表示" Press || fail "no log button"
 log_shown() { shown "ZELTAK - LogView"; }
 wait_for 5 log_shown || fail "the log window did not open"
 activate "ZELTAK - LogView"
@@ -185,16 +223,19 @@ activate "ZELTAK - LogView"
 sleep 1.5
 expect_docked "stays put while the log window is active" 100 420 600
 # Nor to a dialog of ours, whatever its title: KWin reports the strip's own pid for it.
-xdotool key --clearmodifiers ctrl+o
+# The dialog is modal and the program answers the action only once it closes: the call is left
+# waiting in the background.
+atspi "$zeltak_pid" "ZELTAK - LogView" "Open" Press >"$work/open.log" 2>&1 &
+pids+=($!)
 dialog_shown() { shown "Open"; }
-wait_for 10 dialog_shown || fail "Ctrl+O in the log window opened no dialog"
+wait_for 10 dialog_shown || fail "the log window's Open opened no dialog"
 activate "Open"
 [ "$(active_caption)" = "Open" ] || fail "could not activate the Open dialog"
 sleep 1.5
 expect_docked "stays put while its Open dialog is active" 100 420 600
-xdotool key Escape
+atspi "$zeltak_pid" "Open" "Cancel|キャンセル" Press || fail "no Cancel in the Open dialog"
 dialog_gone() { ! shown "Open"; }
-wait_for 10 dialog_gone || fail "Escape did not close the dialog"
+wait_for 10 dialog_gone || fail "Cancel did not close the dialog"
 # The strip is on every virtual desktop.
 on_all_desktops() { kwin_query "$(by_caption "$1") print(@ (w ? w.onAllDesktops : 'none'));"; }
 [ "$(on_all_desktops "$strip_caption")" = true ] || fail "the strip is not on all desktops"
@@ -204,17 +245,11 @@ echo "ok: on every desktop"
 
 # A second strip loads a script of its own and unloads it when it ends ("X").
 loaded() { [ "$(qdbus org.kde.KWin /Scripting isScriptLoaded zeltak-dock-1)" = true ]; }
-"$binary" --new-instance >"$work/second.log" 2>&1 &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" --new-instance >"$work/second.log" 2>&1 &
 pids+=($!)
 second_pid=$!
 wait_for 10 loaded || fail "the second strip loaded no script of its own"
-second_id=
-second_shown() {
-    second_id=$(xdotool search --all --pid "$second_pid" --name '^ZELTAK - 00:00:00$' | head -1)
-    [ -n "$second_id" ]
-}
-wait_for 10 second_shown || fail "the second strip did not appear"
-xdotool mousemove --window "$second_id" 280 8 click 1
+atspi "$second_pid" "ZELTAK - 0" "終了" Press || fail "the second strip shows no X button"
 second_ended() { ! kill -0 "$second_pid" 2>/dev/null; }
 wait_for 10 second_ended || fail "the second strip did not end on X"
 ! loaded || fail "the second strip left its script loaded"
@@ -225,22 +260,21 @@ echo "ok: a strip's script goes with it"
 activate "Native target"
 place "Native target" 520 0 640 300
 expect_docked "docks to a window at the top edge" 520 0 640
-xdotool mousemove --window "$strip_id" 30 10 click --repeat 2 --delay 60 1
-titled() { read -r _ y _ _ _ deco <<<"$(strip_frame)"; [ "$deco" = true ] && [ "${y%.*}" -ge 0 ]; }
+toggle_mode
+titled() { read -r _ y _ <<<"$(strip_frame)"; framed && [ "${y%.*}" -ge 0 ]; }
 wait_for 5 titled || fail "back in move mode the title bar is not on screen: $(strip_frame)"
 echo "ok: comes back with its title bar"
 
 # Docked again, then KWin's side of the bus goes away: the strip stays usable, switches back
 # to move mode and idles.
-xdotool mousemove --window "$strip_id" 30 10 click --repeat 2 --delay 60 1
-wait_for 5 undecorated || fail "the strip did not switch to dock mode again: $(strip_frame)"
+toggle_mode
+wait_for 5 undecorated || fail "the strip did not switch to dock mode again: $(strip_frame), $(extents)"
 kill "$bus_pid"
 bus_pid=
 sleep 1.5
 kill -0 "$zeltak_pid" 2>/dev/null || fail "the program ended with the session bus: $(cat "$work/zeltak.log")"
-xdotool mousemove --window "$strip_id" 30 10 click --repeat 2 --delay 60 1
-framed() { xprop -id "$strip_id" _NET_FRAME_EXTENTS | grep -Eq '= [0-9]+, [0-9]+, [1-9]'; }
-wait_for 5 framed || fail "no title bar after the bus went: $(xprop -id "$strip_id" _NET_FRAME_EXTENTS)"
+toggle_mode
+wait_for 5 framed || fail "no title bar after the bus went: $(extents)"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$zeltak_pid/stat"; }
 before=$(cpu_ticks)
 sleep 2

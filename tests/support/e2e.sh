@@ -47,6 +47,11 @@ menu_open() {
     return 1
 }
 
+# Performs an action on a control of the program with pid $1 through AT-SPI, as a screen reader
+# would: window-name-start control-name-start(s) action (see atspi_action.py). The program needs
+# QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and an accessibility bus on its session bus.
+atspi_action() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_action.py" "$@"; }
+
 # Clicks at a point of a window's client area.
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
