@@ -194,6 +194,9 @@ fi
 # Private, each: where this machine's mounts are shared (systemd), a mount made under a bind
 # of /dev would otherwise show up in the machine's own /dev too.
 bind() { mount --bind "$1" "$2" && mount --make-private "$2"; }
+# The root a mount point of its own, as in a container: unshare -m (the pid namespace test)
+# makes "/" private first, which fails where "/" is just a folder.
+bind "$root" "$root"
 mount -t proc proc "$root/proc"
 bind /sys "$root/sys"
 bind /dev "$root/dev"

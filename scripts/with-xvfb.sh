@@ -55,6 +55,7 @@ done
 # in a folder of this run's own that goes with it.
 private=$(mktemp -d "${TMPDIR:-/tmp}/zeltak-xvfb.XXXXXX")
 xvfb_pid=
+server_pid=
 wm_pid=
 probe_pid=
 stop() {
@@ -67,8 +68,14 @@ stop() {
     done
 }
 cleanup() {
-    local status=$?
+    local status=$? lock_pid=
     stop "$probe_pid" "$wm_pid" "$xvfb_pid"
+    # An Xvfb ended by kill -KILL (the kept-log test's lost display) leaves its lock file and
+    # socket behind; they go while the lock still names that server.
+    if [ -n "$server_pid" ] && read -r lock_pid 2>/dev/null <"/tmp/.X$display_number-lock" &&
+        [ "$lock_pid" = "$server_pid" ]; then
+        rm -f "/tmp/.X$display_number-lock" "/tmp/.X11-unix/X$display_number"
+    fi
     rm -rf "$private"
     exit $status
 }
@@ -167,6 +174,7 @@ else
     done
     [ -n "$display_number" ] || die "found no free display number after 20 tries"
 fi
+server_pid=$xvfb_pid
 export DISPLAY=":$display_number"
 unset WAYLAND_DISPLAY
 say "Xvfb (pid $xvfb_pid) is $DISPLAY"

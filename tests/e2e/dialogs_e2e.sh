@@ -41,7 +41,8 @@ kept_has() { LC_ALL=C grep -Pzq "$1" "$work"/state/zeltak/*-"$pid".log 2>/dev/nu
 export LANG=C.UTF-8 XDG_STATE_HOME=$work/state
 printf 'from the file\r\n' >"$work/old.log"
 
-xterm -geometry 70x20+420+360 -title cover &
+# A plain sh, not the user's shell: Debian's default ~/.bashrc retitles an xterm from its prompt.
+xterm -geometry 70x20+420+360 -title cover -e sh &
 xterm_pid=$!
 cover=
 find_cover() {

@@ -68,7 +68,8 @@ pink=$(pink_on_screen)
 [ "$pink" -gt 100 ] || fail "the strip is not on screen on desktop $other ($pink pink pixels)"
 
 # A window on this desktop: the docked strip follows it here.
-xterm -geometry 70x20+420+360 -title there &
+# A plain sh, not the user's shell: Debian's default ~/.bashrc retitles an xterm from its prompt.
+xterm -geometry 70x20+420+360 -title there -e sh &
 xterm_pid=$!
 there=
 find_there() {

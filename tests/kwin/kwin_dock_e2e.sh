@@ -28,6 +28,14 @@ cleanup() {
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
     [ -n "$a11y_pid" ] && kill "$a11y_pid" 2>/dev/null || true
     wait 2>/dev/null || true
+    # Killed outright, KWin leaves its XWayland's lock file and socket in /tmp; they go once
+    # the process the lock names is gone.
+    local number=${DISPLAY:-} holder=
+    number=${number#:}
+    if [ -n "$number" ] && read -r holder 2>/dev/null <"/tmp/.X$number-lock" &&
+        [ -n "$holder" ] && [ ! -e "/proc/$holder" ]; then
+        rm -f "/tmp/.X$number-lock" "/tmp/.X11-unix/X$number"
+    fi
     if [ -n "${ZELTAK_KEEP_KWIN_LOG:-}" ]; then cp "$work/kwin.log" "$ZELTAK_KEEP_KWIN_LOG" || true; fi
     rm -rf "$work"
 }

@@ -270,6 +270,8 @@ TEST_F(LogKeeperTest, ExitWritesWhatIsPending) {
             clock.advance(0.05);
             click(strip->btnReset);
         }
+        // std::exit runs no destructor of the test's: the child's own folder goes here.
+        dir.remove();
         std::exit(1);
     };
     EXPECT_EXIT(lapsThenExit(), testing::ExitedWithCode(1), "");
