@@ -24,16 +24,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The outer rectangle of a window, frame included: left top right bottom.
-frame_rect() {
-    local x y w h l r t b
-    read -r x y w h < <(xwininfo -id "$1" | awk '
-        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
-    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',')
-    l=${l:-0} r=${r:-0} t=${t:-0} b=${b:-0}
-    echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
-}
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 # The kept history log holds a Perl regex somewhere (written within a second of a change).
 kept_has() { LC_ALL=C grep -Pzq "$1" "$work"/state/zeltak/*-"$pid".log 2>/dev/null; }
@@ -59,12 +49,7 @@ wait_for 20 found strip '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
 # Docked to the xterm.
 xdotool mousemove --window "$strip" 30 8 click --repeat 2 --delay 80 1 # the date
 xdotool windowactivate --sync "$cover" 2>/dev/null || true
-docked() {
-    local c_right c_top s_right s_top
-    read -r _ c_top c_right _ < <(frame_rect "$cover")
-    read -r _ s_top s_right _ < <(frame_rect "$strip")
-    [ $((c_right - s_right)) -ge 60 ] && [ $((c_right - s_right)) -le 66 ] && [ $((s_top - c_top)) -eq 4 ]
-}
+docked() { docked_to "$cover" "$strip"; }
 wait_for 10 docked || fail "the strip did not dock to the xterm: $(frame_rect "$strip") vs $(frame_rect "$cover")"
 docked_at=$(frame_rect "$strip")
 

@@ -15,16 +15,6 @@ scratch_and_program
 xterm_pid=
 trap 'for p in $pid $xterm_pid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-# The outer rectangle of a window, frame included: left top right bottom.
-frame_rect() {
-    local x y w h l r t b
-    read -r x y w h < <(xwininfo -id "$1" | awk '
-        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
-    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',')
-    l=${l:-0} r=${r:-0} t=${t:-0} b=${b:-0}
-    echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
-}
 desktop_of() { xprop -id "$1" _NET_WM_DESKTOP | sed -n 's/.* = //p'; }
 current_desktop() { xprop -root _NET_CURRENT_DESKTOP | sed -n 's/.* = //p'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -78,12 +68,7 @@ find_there() {
 }
 wait_for 20 find_there || fail "the xterm did not appear"
 xdotool windowactivate --sync "$there" 2>/dev/null || true
-docked() {
-    local c_right c_top s_right s_top
-    read -r _ c_top c_right _ < <(frame_rect "$there")
-    read -r _ s_top s_right _ < <(frame_rect "$strip")
-    [ $((c_right - s_right)) -ge 60 ] && [ $((c_right - s_right)) -le 66 ] && [ $((s_top - c_top)) -eq 4 ]
-}
+docked() { docked_to "$there" "$strip"; }
 wait_for 10 docked || fail "the strip did not dock to the xterm on desktop $other: $(frame_rect "$strip") vs $(frame_rect "$there")"
 pink=$(pink_on_screen)
 [ "$pink" -gt 100 ] || fail "the docked strip is not on screen ($pink pink pixels)"

@@ -52,6 +52,26 @@ menu_open() {
 # QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and an accessibility bus on its session bus.
 atspi_action() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_action.py" "$@"; }
 
+# The outer rectangle of a window, frame included: left top right bottom.
+frame_rect() {
+    local x y w h l r t b
+    read -r x y w h < <(xwininfo -id "$1" | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',')
+    l=${l:-0} r=${r:-0} t=${t:-0} b=${b:-0}
+    echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+}
+
+# Whether the strip $2 sits docked in the title bar of window $1: its right end 60 to 66 pixels
+# left of the window's, its top 4 below the window's frame.
+docked_to() {
+    local c_right c_top s_right s_top
+    read -r _ c_top c_right _ < <(frame_rect "$1")
+    read -r _ s_top s_right _ < <(frame_rect "$2")
+    [ $((c_right - s_right)) -ge 60 ] && [ $((c_right - s_right)) -le 66 ] && [ $((s_top - c_top)) -eq 4 ]
+}
+
 # Clicks at a point of a window's client area.
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
