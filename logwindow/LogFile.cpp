@@ -164,23 +164,6 @@ bool isUtf8Charset(const std::string& charset) {
     return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
 }
 
-// Flushes the kernel's copy to the disk: a file system that allocates late (NFS, ext4 with a
-// quota) reports a full disk only here. A file that cannot be synced at all is no failure.
-bool synced(int fd) {
-    if (fd < 0) {
-        return false;
-    }
-    while (::fsync(fd) != 0) {
-        if (errno == EINVAL || errno == EROFS) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 PathKind Path_Kind(const QString& path) {

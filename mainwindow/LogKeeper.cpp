@@ -109,20 +109,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Flushes the kernel's copy to the disk: a file system that allocates late (NFS, ext4 with a
-// quota) reports a full disk only here. A file that cannot be synced at all is no failure.
-bool synced(int fd) {
-    while (::fsync(fd) != 0) {
-        if (errno == EINVAL || errno == EROFS) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // "<yyyy-MM-dd>T<HHmmss>-<pid>", maybe with "-<n>" after it: the name of one of our runs.
 bool isRunName(QStringView name) {
     const auto isDigit = [](QChar c) {

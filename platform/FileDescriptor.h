@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <utility>
 
 #include <unistd.h>
@@ -26,5 +27,22 @@ public:
 private:
     int m_fd;
 };
+
+// Flushes the kernel's copy of a file to the disk: a file system that allocates late (NFS, ext4
+// with a quota) reports a full disk only here. A file that cannot be synced at all is no failure.
+inline bool synced(int fd) {
+    if (fd < 0) {
+        return false;
+    }
+    while (::fsync(fd) != 0) {
+        if (errno == EINVAL || errno == EROFS) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace zeltak
