@@ -26,8 +26,8 @@ root, lupdate = Path(sys.argv[1]), sys.argv[2]
 PROGRAM_FOLDERS = ["app", "core", "platform", "mainwindow", "logwindow"]
 # Literals that are not texts of the program: font family names and the symbols on buttons.
 ALLOWED = {
-    ("platform/Toolkit.cpp", "ＭＳ ゴシック"),
-    ("platform/Toolkit.cpp", "Noto Sans Mono CJK JP"),
+    ("widgets/Toolkit.cpp", "ＭＳ ゴシック"),
+    ("widgets/Toolkit.cpp", "Noto Sans Mono CJK JP"),
     ("core/Stopwatch.h", "●"),
     ("core/Stopwatch.h", "■"),
 }

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The real file dialogs open over the log window, not centred on it where a larger dialog
 // would reach up under the strip.
-TEST(FileDialogTest, OpensOnItsOwnersCorner) {
+TEST(FileDialogPlacementTest, OpensOnItsOwnersCorner) {
     QWidget owner;
     owner.setFixedSize(291, 235);
     owner.move(128, 110);
