@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "LogKeeper.h"
 #include "SingleInstance.h"
-#include "TerminationSignals.h"
+#include "TerminationRequests.h"
 #include "Toolkit.h"
 #include "Translations.h"
 #include "WindowSystem.h"
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     } else if (!instance.claimOrRaiseRunning()) {
         return 0;
     }
-    zeltak::TerminationSignals endSignals;
+    zeltak::TerminationRequests endRequests;
 
     zeltak::SystemClock clock;
     std::unique_ptr<zeltak::WindowSystem> windowSystem =
@@ -216,14 +216,14 @@ int main(int argc, char** argv) {
         }
         QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
                          [&window] { comeToFront(window); });
-        // A signal ends the program as closing the strip does.
-        QObject::connect(&endSignals, &zeltak::TerminationSignals::received, &window,
+        // A request from outside ends the program as closing the strip does.
+        QObject::connect(&endRequests, &zeltak::TerminationRequests::endRequested, &window,
                          &QWidget::close);
         window.Form_Load();
         status = QApplication::exec();
     }
     // The window system goes first: under KWin that unloads our script.
     windowSystem.reset();
-    endSignals.endAsSignalled();
+    endRequests.endAsRequested();
     return status;
 }

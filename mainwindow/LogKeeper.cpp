@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "LogFileText.h"
+#include "TerminationRequests.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,14 +20,12 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -172,14 +171,7 @@ public:
         // written; a folder that is not there is left so.
         m_tidyFirst = QFileInfo(folder).isDir();
         m_busy = m_tidyFirst;
-        // SIGTERM and the like go to the GUI thread, whose handler ends the program the usual
-        // way; this thread starts with every signal blocked.
-        sigset_t all;
-        sigset_t before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
-        m_thread = std::thread([this] { run(); });
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        m_thread = startWorkerThread([this] { run(); });
     }
 
     ~Writer() {
