@@ -1,8 +1,10 @@
 #include "LogKeeper.h"
 
-#include "FileDescriptor.h"
 #include "LogFileText.h"
+#include "PrivateFiles.h"
+#include "RunLock.h"
 #include "TerminationRequests.h"
+#include "UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,14 +24,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace zeltak {
 
@@ -43,47 +41,23 @@ constexpr int NameTries = 100;
 const QString LogSuffix = QStringLiteral(".log");
 const QString LockSuffix = QStringLiteral(".lock");
 // QSaveFile's and our own temporary files: "<name>.log.XXXXXX".
-constexpr int TemporaryTail = 6;
+constexpr int TemporaryTail = TemporaryNameTail;
 
-QByteArray nativeName(const QString& path) {
-    return QFile::encodeName(path);
+std::string nativeName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string errorText(int error) {
-    return std::strerror(error);
-}
-
-// True while the run that owns this lock file holds its lock. The test takes a shared lock, so
-// two runs looking at the same time never mistake each other for the owner.
+// True while the run that owns this lock file lives.
 bool runIsLive(const QString& lockPath) {
-    const FileDescriptor fd(
-        ::open(nativeName(lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        return false;
-    }
-    return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return RunLock::isHeld(nativeName(lockPath));
 }
 
 // Removes the files of a run that is over; a live run, or one another run is looking at just
-// now, is left alone.
+// now, is left alone. A run that created this lock file a moment ago finds the name gone once
+// it has the lock, and claims another (claimName()).
 void removeRun(const QString& folder, const QString& name) {
-    const QByteArray log = nativeName(folder + QLatin1Char('/') + name + LogSuffix);
-    const QByteArray lock = nativeName(folder + QLatin1Char('/') + name + LockSuffix);
-    const FileDescriptor fd(::open(lock.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        ::unlink(log.constData());
-        return;
-    }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-        // Unlinked while held: a run that created this lock file a moment ago finds the name
-        // gone once it has the lock, and claims another (claimName()).
-        ::unlink(log.constData());
-        ::unlink(lock.constData());
-    }
+    RunLock::removeEndedRun(nativeName(folder + QLatin1Char('/') + name + LockSuffix),
+                            nativeName(folder + QLatin1Char('/') + name + LogSuffix));
 }
 
 // The log as it was, from the file's text: Save added one CR LF.
@@ -92,20 +66,6 @@ std::string keptText(std::string fileText) {
         fileText.resize(fileText.size() - 2);
     }
     return fileText;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // "<yyyy-MM-dd>T<HHmmss>-<pid>", maybe with "-<n>" after it: the name of one of our runs.
@@ -151,15 +111,15 @@ std::once_flag exitHook;
 
 } // namespace
 
-// Does the disk work of one keeper on a thread of its own. Only plain POSIX calls are on the
-// write path (keep()), with every path, the character set and the texts prepared beforehand,
-// so that it also runs inside exit(), after Qt's statics may have gone.
+// Does the disk work of one keeper on a thread of its own. Only the standard library and the
+// system's private files and run locks are on the write path (keep()), with every path, the
+// character set and the texts prepared beforehand, so that it also runs inside exit(), after
+// Qt's statics may have gone.
 class LogKeeper::Writer {
 public:
     Writer(const QString& folder, const QString& firstName, std::function<void()> done)
-        : m_folder(folder), m_folderBytes(nativeName(folder).toStdString()),
-          m_firstName(nativeName(firstName).toStdString()), m_name(m_firstName),
-          m_charset(Log_File_Charset()),
+        : m_folder(folder), m_folderBytes(nativeName(folder)), m_firstName(nativeName(firstName)),
+          m_name(m_firstName), m_charset(Log_File_Charset()),
           m_foreignFolder(
               LogKeeper::tr("the folder belongs to another user").toLocal8Bit().toStdString()),
           m_reportLine(LogKeeper::tr("zeltak: cannot keep the history log in %1: %2")
@@ -215,13 +175,7 @@ public:
     }
 
     // Removed while still held, so no other run can take a lock file that is going.
-    void releaseLock() {
-        if (m_lockFd >= 0) {
-            ::unlink(path(name() + ".lock").c_str());
-            ::close(m_lockFd);
-            m_lockFd = -1;
-        }
-    }
+    void releaseLock() { m_lock.removeAndLetGo(path(name() + ".lock")); }
 
 private:
     void run() {
@@ -270,44 +224,16 @@ private:
     }
 
     // The state folder is private: it holds what the user did all day. Folders made on the
-    // way get 0700 too, whatever the umask; one of someone else's is refused, as they could
-    // read every log in it.
+    // way are private too; one of someone else's is refused, as they could read every log in
+    // it. A link to a folder elsewhere is the user's choice.
     bool prepareFolder(std::string& error) const {
-        for (std::size_t slash = m_folderBytes.find('/', 1); slash != std::string::npos;
-             slash = m_folderBytes.find('/', slash + 1)) {
-            makePrivateFolder(m_folderBytes.substr(0, slash));
+        const PrivateFolder folder =
+            makePrivateFolder(m_folderBytes, MakeParents::Yes, FollowLink::Yes);
+        if (folder.status == PrivateFolder::Ready) {
+            return true;
         }
-        if (!makePrivateFolder(m_folderBytes) && errno != EEXIST) {
-            error = errorText(errno);
-            return false;
-        }
-        struct stat info {};
-        if (::stat(m_folderBytes.c_str(), &info) != 0) {
-            error = errorText(errno);
-            return false;
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            error = errorText(ENOTDIR);
-            return false;
-        }
-        if (info.st_uid != ::geteuid()) {
-            error = m_foreignFolder;
-            return false;
-        }
-        if ((info.st_mode & 07777) != 0700 && ::chmod(m_folderBytes.c_str(), 0700) != 0) {
-            error = errorText(errno);
-            return false;
-        }
-        return true;
-    }
-
-    // false (errno set) when the folder was not made here.
-    static bool makePrivateFolder(const std::string& folder) {
-        if (::mkdir(folder.c_str(), 0700) != 0) {
-            return false;
-        }
-        ::chmod(folder.c_str(), 0700); // the umask may have taken bits away
-        return true;
+        error = folder.status == PrivateFolder::OtherUsers ? m_foreignFolder : folder.error;
+        return false;
     }
 
     // A name of this run's own: its lock file created exclusively and locked without waiting,
@@ -315,82 +241,48 @@ private:
     // local time (the hour that comes twice in autumn) thus never share a file; a name that
     // is taken, or whose lock someone looks at just now, gives way to the next.
     bool claimName(std::string& error) {
-        if (m_lockFd >= 0) {
-            struct stat held {};
-            struct stat named {};
-            if (::fstat(m_lockFd, &held) == 0 &&
-                ::lstat(path(m_name + ".lock").c_str(), &named) == 0 && sameFile(held, named)) {
+        if (m_lock.held()) {
+            if (m_lock.isStillAt(path(m_name + ".lock"))) {
                 return true;
             }
             // The folder or the lock file was removed meanwhile: the name is claimed anew.
-            ::close(m_lockFd);
-            m_lockFd = -1;
+            m_lock.letGo();
         }
         for (int attempt = 1; attempt <= NameTries; ++attempt) {
             const std::string name =
                 attempt == 1 ? m_firstName : m_firstName + '-' + std::to_string(attempt);
             const std::string lockPath = path(name + ".lock");
-            FileDescriptor fd(
-                ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-            if (fd.get() < 0) {
-                if (errno == EEXIST) {
-                    continue;
-                }
-                error = errorText(errno);
+            switch (m_lock.claim(lockPath, error)) {
+            case RunLock::Claim::Taken:
+                continue;
+            case RunLock::Claim::Failed:
                 return false;
+            case RunLock::Claim::Claimed:
+                break;
             }
-            struct stat held {};
-            struct stat named {};
-            if (::fchmod(fd.get(), 0600) != 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
-                ::fstat(fd.get(), &held) != 0 || ::lstat(lockPath.c_str(), &named) != 0 ||
-                !sameFile(held, named)) {
-                continue; // another run is looking at it, or has just removed it
-            }
-            struct stat log {};
-            if (::lstat(path(name + ".log").c_str(), &log) == 0 || errno != ENOENT) {
+            std::error_code unknown;
+            if (std::filesystem::symlink_status(path(name + ".log"), unknown).type() !=
+                std::filesystem::file_type::not_found) {
                 // A run of that name that is over left its log: it stays as it is.
-                ::unlink(lockPath.c_str());
+                m_lock.removeAndLetGo(lockPath);
                 continue;
             }
-            m_lockFd = fd.release();
             const std::lock_guard lock(m_mutex);
             m_name = name;
             return true;
         }
-        error = errorText(EEXIST);
+        error = systemErrorText(EEXIST);
         return false;
     }
 
-    // Never rewritten in place, so a full disk leaves the text of the last good write. The
-    // temporary file is 0600 whatever the umask, and the name goes over to it in one rename.
+    // Never rewritten in place, so a full disk leaves the text of the last good write.
     bool replaceFile(const std::string& text, std::string& error) const {
         const std::string target = path(m_name + ".log");
-        std::string temporary = target + ".XXXXXX";
-        const FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-        if (fd.get() < 0) {
-            error = errorText(errno);
-            return false;
-        }
-        bool written = ::fchmod(fd.get(), 0600) == 0;
-        if (written && isUtf8(m_charset) && isValidUtf8(text)) {
+        if (isUtf8(m_charset) && isValidUtf8(text)) {
             // The bytes Save writes, without a copy of a log that may be large.
-            written = writeAll(fd.get(), text) && writeAll(fd.get(), "\r\n");
-        } else if (written) {
-            written = writeAll(fd.get(), Encode_Log_File(Log_File_Text(text), m_charset));
+            return replacePrivateFile(target, {text, "\r\n"}, error);
         }
-        if (!written || !synced(fd.get()) || ::rename(temporary.c_str(), target.c_str()) != 0) {
-            const int saved = errno;
-            ::unlink(temporary.c_str());
-            error = errorText(saved);
-            return false;
-        }
-        // The rename itself on disk too.
-        const FileDescriptor folder(
-            ::open(m_folderBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() >= 0) {
-            ::fsync(folder.get());
-        }
-        return true;
+        return replacePrivateFile(target, {Encode_Log_File(Log_File_Text(text), m_charset)}, error);
     }
 
     void removeOldRuns() const {
@@ -406,12 +298,7 @@ private:
                 continue;
             }
             // Logs kept by versions that left them readable to others.
-            struct stat info {};
-            const QByteArray file = nativeName(logs[i].filePath());
-            if (::lstat(file.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-                info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
-                ::chmod(file.constData(), 0600);
-            }
+            makeFilePrivate(nativeName(logs[i].filePath()));
         }
         // Lock files left without a log by runs that were killed before their first write
         // went through.
@@ -438,7 +325,7 @@ private:
                 continue; // not ours
             }
             if (run == own || !runIsLive(dir.filePath(run + LockSuffix))) {
-                ::unlink(nativeName(dir.filePath(file)).constData());
+                std::remove(nativeName(dir.filePath(file)).c_str());
             }
         }
     }
@@ -469,7 +356,7 @@ private:
     const std::function<void()> m_done;
 
     // Only the one writing touches these: the thread, or the keeper while the thread is idle.
-    int m_lockFd = -1;
+    RunLock m_lock;
     bool m_tidied = false;
 
     mutable std::mutex m_mutex;
@@ -496,12 +383,7 @@ void keepEveryLogAtExit() {
 }
 
 QString LogKeeper::defaultFolder() {
-    // A relative value is invalid by the XDG base directory rules and is ignored.
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base)) {
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    }
-    return base + QStringLiteral("/zeltak");
+    return UserFolders::state() + QStringLiteral("/zeltak");
 }
 
 LogKeeper::LogKeeper(const HistoryLog& log, Clock& clock, const QString& folder, QObject* parent)
