@@ -67,11 +67,11 @@ TEST_P(TerminationRequestsTest, AnIgnoredSignalStaysIgnored) {
     EXPECT_EXIT(ignoredThenAsked(), testing::ExitedWithCode(0), "");
 }
 
+std::string signalName(const ::testing::TestParamInfo<int>& param) {
+    return param.param == SIGTERM ? "Term" : param.param == SIGINT ? "Interrupt" : "HangUp";
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationRequestsTest,
-                         ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
-                             return std::string(info.param == SIGTERM  ? "Term"
-                                                : info.param == SIGINT ? "Interrupt"
-                                                                       : "HangUp");
-                         });
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP), signalName);
 
 } // namespace
