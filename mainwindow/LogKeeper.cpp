@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
@@ -24,7 +23,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -43,21 +41,17 @@ const QString LockSuffix = QStringLiteral(".lock");
 // QSaveFile's and our own temporary files: "<name>.log.XXXXXX".
 constexpr int TemporaryTail = TemporaryNameTail;
 
-std::string nativeName(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // True while the run that owns this lock file lives.
 bool runIsLive(const QString& lockPath) {
-    return RunLock::isHeld(nativeName(lockPath));
+    return RunLock::isHeld(systemPath(lockPath));
 }
 
 // Removes the files of a run that is over; a live run, or one another run is looking at just
 // now, is left alone. A run that created this lock file a moment ago finds the name gone once
 // it has the lock, and claims another (claimName()).
 void removeRun(const QString& folder, const QString& name) {
-    RunLock::removeEndedRun(nativeName(folder + QLatin1Char('/') + name + LockSuffix),
-                            nativeName(folder + QLatin1Char('/') + name + LogSuffix));
+    RunLock::removeEndedRun(systemPath(folder + QLatin1Char('/') + name + LockSuffix),
+                            systemPath(folder + QLatin1Char('/') + name + LogSuffix));
 }
 
 // The log as it was, from the file's text: Save added one CR LF.
@@ -118,7 +112,7 @@ std::once_flag exitHook;
 class LogKeeper::Writer {
 public:
     Writer(const QString& folder, const QString& firstName, std::function<void()> done)
-        : m_folder(folder), m_folderBytes(nativeName(folder)), m_firstName(nativeName(firstName)),
+        : m_folder(folder), m_folderBytes(systemPath(folder)), m_firstName(systemPath(firstName)),
           m_name(m_firstName), m_charset(Log_File_Charset()),
           m_foreignFolder(
               LogKeeper::tr("the folder belongs to another user").toLocal8Bit().toStdString()),
@@ -260,9 +254,7 @@ private:
             case RunLock::Claim::Claimed:
                 break;
             }
-            std::error_code unknown;
-            if (std::filesystem::symlink_status(path(name + ".log"), unknown).type() !=
-                std::filesystem::file_type::not_found) {
+            if (nameIsTaken(path(name + ".log"))) {
                 // A run of that name that is over left its log: it stays as it is.
                 m_lock.removeAndLetGo(lockPath);
                 continue;
@@ -287,7 +279,7 @@ private:
 
     void removeOldRuns() const {
         const QDir dir(m_folder);
-        const QString own = QFile::decodeName(name().c_str());
+        const QString own = fromSystemPath(name());
         // Newest first by the time of the last write: a run that went on all day is newer
         // than one started after it and ended at noon.
         const QFileInfoList logs =
@@ -298,7 +290,7 @@ private:
                 continue;
             }
             // Logs kept by versions that left them readable to others.
-            makeFilePrivate(nativeName(logs[i].filePath()));
+            makeFilePrivate(systemPath(logs[i].filePath()));
         }
         // Lock files left without a log by runs that were killed before their first write
         // went through.
@@ -315,7 +307,7 @@ private:
     // there while this thread writes, which it is not doing now.
     void removeTemporaries() const {
         const QDir dir(m_folder);
-        const QString own = QFile::decodeName(name().c_str());
+        const QString own = fromSystemPath(name());
         for (const QString& file :
              dir.entryList({QStringLiteral("*") + LogSuffix + QStringLiteral(".") +
                             QString(TemporaryTail, QLatin1Char('?'))},
@@ -325,7 +317,7 @@ private:
                 continue; // not ours
             }
             if (run == own || !runIsLive(dir.filePath(run + LockSuffix))) {
-                std::remove(nativeName(dir.filePath(file)).c_str());
+                removeFile(systemPath(dir.filePath(file)));
             }
         }
     }
@@ -438,7 +430,7 @@ LogKeeper::~LogKeeper() {
 }
 
 QString LogKeeper::filePath() const {
-    return m_folder + QLatin1Char('/') + QFile::decodeName(m_writer->name().c_str()) + LogSuffix;
+    return m_folder + QLatin1Char('/') + fromSystemPath(m_writer->name()) + LogSuffix;
 }
 
 void LogKeeper::logChanged() {
@@ -526,7 +518,7 @@ void LogKeeper::keepAtExit() {
 }
 
 LogFileRead LogKeeper::previousLog() const {
-    const QString own = QFile::decodeName(m_writer->name().c_str());
+    const QString own = fromSystemPath(m_writer->name());
     const QFileInfoList logs =
         QDir(m_folder).entryInfoList({QStringLiteral("*") + LogSuffix}, QDir::Files, QDir::Time);
     for (const QFileInfo& info : logs) {

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QString>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 // Folders and files that only this user may read: what the program keeps says what the user
-// did all day. Paths are the system's bytes (QFile::encodeName), and only plain system calls
-// are made, so that all of it also works inside exit(), after Qt's statics may have gone.
+// did all day. Paths are given as systemPath() makes them, and only plain system calls are
+// made, so that all of it also works inside exit(), after Qt's statics may have gone.
 namespace zeltak {
+
+// A path as the file services here (and RunLock) take it, made while Qt is still there.
+std::string systemPath(const QString& path);
+QString fromSystemPath(const std::string& path);
 
 struct PrivateFolder {
     enum Status {
@@ -38,6 +44,11 @@ PrivateFolder makePrivateFolder(const std::string& path, MakeParents parents, Fo
 bool replacePrivateFile(const std::string& path, std::initializer_list<std::string_view> parts,
                         std::string& error);
 inline constexpr int TemporaryNameTail = 6;
+
+// Whether anything is there by that name; true also when that cannot be told.
+bool nameIsTaken(const std::string& path);
+// Removes the file; false when it is not there or cannot go.
+bool removeFile(const std::string& path);
 
 // A file of this user's that others may read (as older versions left their logs) becomes
 // private; anything else is left as it is.

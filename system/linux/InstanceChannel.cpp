@@ -128,8 +128,8 @@ void InstanceChannel::Private::findFolder() {
     QString folder = UserFolders::runtime();
     if (folder.isEmpty()) {
         const QString own = QDir::tempPath() + QStringLiteral("/zeltak-%1").arg(getuid());
-        const PrivateFolder made = makePrivateFolder(QFile::encodeName(own).toStdString(),
-                                                     MakeParents::No, FollowLink::No);
+        const PrivateFolder made =
+            makePrivateFolder(systemPath(own), MakeParents::No, FollowLink::No);
         if (made.status == PrivateFolder::NotAFolder || made.status == PrivateFolder::OtherUsers) {
             refused = own;
         }

@@ -2,6 +2,8 @@
 
 #include "FileDescriptor.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,24 @@ bool makeFolder(const std::string& folder) {
 }
 
 } // namespace
+
+// The file name's bytes in the locale's encoding, as the kernel keeps them.
+std::string systemPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromSystemPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+bool nameIsTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+bool removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 std::string systemErrorText(int error) {
     return std::strerror(error);
