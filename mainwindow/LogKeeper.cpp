@@ -38,8 +38,7 @@ constexpr int NameTries = 100;
 
 const QString LogSuffix = QStringLiteral(".log");
 const QString LockSuffix = QStringLiteral(".lock");
-// QSaveFile's and our own temporary files: "<name>.log.XXXXXX".
-constexpr int TemporaryTail = TemporaryNameTail;
+// QSaveFile's and our own temporary files: "<name>.log.XXXXXX" (TemporaryNameTail).
 
 // True while the run that owns this lock file lives.
 bool runIsLive(const QString& lockPath) {
@@ -310,9 +309,9 @@ private:
         const QString own = fromSystemPath(name());
         for (const QString& file :
              dir.entryList({QStringLiteral("*") + LogSuffix + QStringLiteral(".") +
-                            QString(TemporaryTail, QLatin1Char('?'))},
+                            QString(TemporaryNameTail, QLatin1Char('?'))},
                            QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString run = file.first(file.size() - TemporaryTail - 1 - LogSuffix.size());
+            const QString run = file.first(file.size() - TemporaryNameTail - 1 - LogSuffix.size());
             if (!isRunName(run)) {
                 continue; // not ours
             }
