@@ -2,9 +2,10 @@
 #include "Clock.h"
 #include "CommandLine.h"
 #include "Dialogs.h"
+#include "FreedMemory.h"
 #include "LogKeeper.h"
 #include "SingleInstance.h"
-#include "TerminationSignals.h"
+#include "TerminationRequests.h"
 #include "Toolkit.h"
 #include "Translations.h"
 #include "WindowSystem.h"
@@ -18,12 +19,8 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -72,7 +69,8 @@ void comeToFront(QWidget& strip) {
 }
 
 // bench/run.sh times exec to the strip's first paint; with ZELTAK_BENCH_FIRST_PAINT set, that
-// moment goes to stderr as CLOCK_MONOTONIC nanoseconds. Unset, nothing is installed.
+// moment goes to stderr as nanoseconds of the steady clock (CLOCK_MONOTONIC with glibc's and
+// LLVM's C++ libraries). Unset, nothing is installed.
 class FirstPaintReport final : public QObject {
 public:
     using QObject::QObject;
@@ -80,10 +78,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
             std::fprintf(stderr, "first-paint %lld\n",
-                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                         static_cast<long long>(
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             watched->removeEventFilter(this);
         }
         return false;
@@ -120,15 +118,6 @@ void noticeMissingExtension(frmZELTAK& strip, zeltak::Dialogs& dialogs) {
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
-// Start-up frees much of what it allocates (font set-up, decoding the icon, the copies of it
-// sent to the X server), but glibc keeps freed memory below the top of the heap mapped unless
-// asked; a strip that then idles for hours would hold it all that time.
-void returnFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 // Both windows get the icon right after the strip's first paint: decoding the PNGs and sending
 // them to the X server would otherwise delay that paint. Window managers take a changed icon.
 // That is the last of the start-up work.
@@ -144,7 +133,10 @@ protected:
                 qApp,
                 [] {
                     QApplication::setWindowIcon(programIcon());
-                    returnFreedMemory();
+                    // Start-up frees much of what it allocates (font set-up, decoding the
+                    // icon, the copies of it sent to the X server); a strip that then idles
+                    // for hours would otherwise hold it all that time.
+                    zeltak::returnFreedMemory();
                 },
                 Qt::QueuedConnection);
         }
@@ -195,7 +187,7 @@ int main(int argc, char** argv) {
     } else if (!instance.claimOrRaiseRunning()) {
         return 0;
     }
-    zeltak::TerminationSignals endSignals;
+    zeltak::TerminationRequests endRequests;
 
     zeltak::SystemClock clock;
     std::unique_ptr<zeltak::WindowSystem> windowSystem =
@@ -216,14 +208,14 @@ int main(int argc, char** argv) {
         }
         QObject::connect(&instance, &zeltak::SingleInstance::raiseRequested, &window,
                          [&window] { comeToFront(window); });
-        // A signal ends the program as closing the strip does.
-        QObject::connect(&endSignals, &zeltak::TerminationSignals::received, &window,
+        // A request from outside ends the program as closing the strip does.
+        QObject::connect(&endRequests, &zeltak::TerminationRequests::endRequested, &window,
                          &QWidget::close);
         window.Form_Load();
         status = QApplication::exec();
     }
     // The window system goes first: under KWin that unloads our script.
     windowSystem.reset();
-    endSignals.endAsSignalled();
+    endRequests.endAsRequested();
     return status;
 }

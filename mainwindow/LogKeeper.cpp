@@ -1,12 +1,14 @@
 #include "LogKeeper.h"
 
-#include "FileDescriptor.h"
 #include "LogFileText.h"
+#include "PrivateFiles.h"
+#include "RunLock.h"
+#include "TerminationRequests.h"
+#include "UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
@@ -19,18 +21,11 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <pthread.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace zeltak {
 
@@ -43,48 +38,19 @@ constexpr int NameTries = 100;
 
 const QString LogSuffix = QStringLiteral(".log");
 const QString LockSuffix = QStringLiteral(".lock");
-// QSaveFile's and our own temporary files: "<name>.log.XXXXXX".
-constexpr int TemporaryTail = 6;
+// QSaveFile's and our own temporary files: "<name>.log.XXXXXX" (TemporaryNameTail).
 
-QByteArray nativeName(const QString& path) {
-    return QFile::encodeName(path);
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string errorText(int error) {
-    return std::strerror(error);
-}
-
-// True while the run that owns this lock file holds its lock. The test takes a shared lock, so
-// two runs looking at the same time never mistake each other for the owner.
+// True while the run that owns this lock file lives.
 bool runIsLive(const QString& lockPath) {
-    const FileDescriptor fd(
-        ::open(nativeName(lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        return false;
-    }
-    return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return RunLock::isHeld(systemPath(lockPath));
 }
 
 // Removes the files of a run that is over; a live run, or one another run is looking at just
-// now, is left alone.
+// now, is left alone. A run that created this lock file a moment ago finds the name gone once
+// it has the lock, and claims another (claimName()).
 void removeRun(const QString& folder, const QString& name) {
-    const QByteArray log = nativeName(folder + QLatin1Char('/') + name + LogSuffix);
-    const QByteArray lock = nativeName(folder + QLatin1Char('/') + name + LockSuffix);
-    const FileDescriptor fd(::open(lock.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        ::unlink(log.constData());
-        return;
-    }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-        // Unlinked while held: a run that created this lock file a moment ago finds the name
-        // gone once it has the lock, and claims another (claimName()).
-        ::unlink(log.constData());
-        ::unlink(lock.constData());
-    }
+    RunLock::removeEndedRun(systemPath(folder + QLatin1Char('/') + name + LockSuffix),
+                            systemPath(folder + QLatin1Char('/') + name + LogSuffix));
 }
 
 // The log as it was, from the file's text: Save added one CR LF.
@@ -93,20 +59,6 @@ std::string keptText(std::string fileText) {
         fileText.resize(fileText.size() - 2);
     }
     return fileText;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // "<yyyy-MM-dd>T<HHmmss>-<pid>", maybe with "-<n>" after it: the name of one of our runs.
@@ -152,15 +104,15 @@ std::once_flag exitHook;
 
 } // namespace
 
-// Does the disk work of one keeper on a thread of its own. Only plain POSIX calls are on the
-// write path (keep()), with every path, the character set and the texts prepared beforehand,
-// so that it also runs inside exit(), after Qt's statics may have gone.
+// Does the disk work of one keeper on a thread of its own. Only the standard library and the
+// system's private files and run locks are on the write path (keep()), with every path, the
+// character set and the texts prepared beforehand, so that it also runs inside exit(), after
+// Qt's statics may have gone.
 class LogKeeper::Writer {
 public:
     Writer(const QString& folder, const QString& firstName, std::function<void()> done)
-        : m_folder(folder), m_folderBytes(nativeName(folder).toStdString()),
-          m_firstName(nativeName(firstName).toStdString()), m_name(m_firstName),
-          m_charset(Log_File_Charset()),
+        : m_folder(folder), m_folderBytes(systemPath(folder)), m_firstName(systemPath(firstName)),
+          m_name(m_firstName), m_charset(Log_File_Charset()),
           m_foreignFolder(
               LogKeeper::tr("the folder belongs to another user").toLocal8Bit().toStdString()),
           m_reportLine(LogKeeper::tr("zeltak: cannot keep the history log in %1: %2")
@@ -172,14 +124,7 @@ public:
         // written; a folder that is not there is left so.
         m_tidyFirst = QFileInfo(folder).isDir();
         m_busy = m_tidyFirst;
-        // SIGTERM and the like go to the GUI thread, whose handler ends the program the usual
-        // way; this thread starts with every signal blocked.
-        sigset_t all;
-        sigset_t before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
-        m_thread = std::thread([this] { run(); });
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        m_thread = startWorkerThread([this] { run(); });
     }
 
     ~Writer() {
@@ -223,13 +168,7 @@ public:
     }
 
     // Removed while still held, so no other run can take a lock file that is going.
-    void releaseLock() {
-        if (m_lockFd >= 0) {
-            ::unlink(path(name() + ".lock").c_str());
-            ::close(m_lockFd);
-            m_lockFd = -1;
-        }
-    }
+    void releaseLock() { m_lock.removeAndLetGo(path(name() + ".lock")); }
 
 private:
     void run() {
@@ -278,44 +217,16 @@ private:
     }
 
     // The state folder is private: it holds what the user did all day. Folders made on the
-    // way get 0700 too, whatever the umask; one of someone else's is refused, as they could
-    // read every log in it.
+    // way are private too; one of someone else's is refused, as they could read every log in
+    // it. A link to a folder elsewhere is the user's choice.
     bool prepareFolder(std::string& error) const {
-        for (std::size_t slash = m_folderBytes.find('/', 1); slash != std::string::npos;
-             slash = m_folderBytes.find('/', slash + 1)) {
-            makePrivateFolder(m_folderBytes.substr(0, slash));
+        const PrivateFolder folder =
+            makePrivateFolder(m_folderBytes, MakeParents::Yes, FollowLink::Yes);
+        if (folder.status == PrivateFolder::Ready) {
+            return true;
         }
-        if (!makePrivateFolder(m_folderBytes) && errno != EEXIST) {
-            error = errorText(errno);
-            return false;
-        }
-        struct stat info {};
-        if (::stat(m_folderBytes.c_str(), &info) != 0) {
-            error = errorText(errno);
-            return false;
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            error = errorText(ENOTDIR);
-            return false;
-        }
-        if (info.st_uid != ::geteuid()) {
-            error = m_foreignFolder;
-            return false;
-        }
-        if ((info.st_mode & 07777) != 0700 && ::chmod(m_folderBytes.c_str(), 0700) != 0) {
-            error = errorText(errno);
-            return false;
-        }
-        return true;
-    }
-
-    // false (errno set) when the folder was not made here.
-    static bool makePrivateFolder(const std::string& folder) {
-        if (::mkdir(folder.c_str(), 0700) != 0) {
-            return false;
-        }
-        ::chmod(folder.c_str(), 0700); // the umask may have taken bits away
-        return true;
+        error = folder.status == PrivateFolder::OtherUsers ? m_foreignFolder : folder.error;
+        return false;
     }
 
     // A name of this run's own: its lock file created exclusively and locked without waiting,
@@ -323,87 +234,51 @@ private:
     // local time (the hour that comes twice in autumn) thus never share a file; a name that
     // is taken, or whose lock someone looks at just now, gives way to the next.
     bool claimName(std::string& error) {
-        if (m_lockFd >= 0) {
-            struct stat held {};
-            struct stat named {};
-            if (::fstat(m_lockFd, &held) == 0 &&
-                ::lstat(path(m_name + ".lock").c_str(), &named) == 0 && sameFile(held, named)) {
+        if (m_lock.held()) {
+            if (m_lock.isStillAt(path(m_name + ".lock"))) {
                 return true;
             }
             // The folder or the lock file was removed meanwhile: the name is claimed anew.
-            ::close(m_lockFd);
-            m_lockFd = -1;
+            m_lock.letGo();
         }
         for (int attempt = 1; attempt <= NameTries; ++attempt) {
             const std::string name =
                 attempt == 1 ? m_firstName : m_firstName + '-' + std::to_string(attempt);
             const std::string lockPath = path(name + ".lock");
-            FileDescriptor fd(
-                ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-            if (fd.get() < 0) {
-                if (errno == EEXIST) {
-                    continue;
-                }
-                error = errorText(errno);
+            switch (m_lock.claim(lockPath, error)) {
+            case RunLock::Claim::Taken:
+                continue;
+            case RunLock::Claim::Failed:
                 return false;
+            case RunLock::Claim::Claimed:
+                break;
             }
-            struct stat held {};
-            struct stat named {};
-            if (::fchmod(fd.get(), 0600) != 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
-                ::fstat(fd.get(), &held) != 0 || ::lstat(lockPath.c_str(), &named) != 0 ||
-                !sameFile(held, named)) {
-                continue; // another run is looking at it, or has just removed it
-            }
-            struct stat log {};
-            if (::lstat(path(name + ".log").c_str(), &log) == 0 || errno != ENOENT) {
+            if (nameIsTaken(path(name + ".log"))) {
                 // A run of that name that is over left its log: it stays as it is.
-                ::unlink(lockPath.c_str());
+                m_lock.removeAndLetGo(lockPath);
                 continue;
             }
-            m_lockFd = fd.release();
             const std::lock_guard lock(m_mutex);
             m_name = name;
             return true;
         }
-        error = errorText(EEXIST);
+        error = systemErrorText(EEXIST);
         return false;
     }
 
-    // Never rewritten in place, so a full disk leaves the text of the last good write. The
-    // temporary file is 0600 whatever the umask, and the name goes over to it in one rename.
+    // Never rewritten in place, so a full disk leaves the text of the last good write.
     bool replaceFile(const std::string& text, std::string& error) const {
         const std::string target = path(m_name + ".log");
-        std::string temporary = target + ".XXXXXX";
-        const FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-        if (fd.get() < 0) {
-            error = errorText(errno);
-            return false;
-        }
-        bool written = ::fchmod(fd.get(), 0600) == 0;
-        if (written && isUtf8(m_charset) && isValidUtf8(text)) {
+        if (isUtf8(m_charset) && isValidUtf8(text)) {
             // The bytes Save writes, without a copy of a log that may be large.
-            written = writeAll(fd.get(), text) && writeAll(fd.get(), "\r\n");
-        } else if (written) {
-            written = writeAll(fd.get(), Encode_Log_File(Log_File_Text(text), m_charset));
+            return replacePrivateFile(target, {text, "\r\n"}, error);
         }
-        if (!written || !synced(fd.get()) || ::rename(temporary.c_str(), target.c_str()) != 0) {
-            const int saved = errno;
-            ::unlink(temporary.c_str());
-            error = errorText(saved);
-            return false;
-        }
-        // The rename itself on disk too.
-        const FileDescriptor folder(
-            ::open(m_folderBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() >= 0) {
-            ::fsync(folder.get());
-        }
-        return true;
+        return replacePrivateFile(target, {Encode_Log_File(Log_File_Text(text), m_charset)}, error);
     }
 
     void removeOldRuns() const {
         const QDir dir(m_folder);
-        const QString own = QFile::decodeName(name().c_str());
+        const QString own = fromSystemPath(name());
         // Newest first by the time of the last write: a run that went on all day is newer
         // than one started after it and ended at noon.
         const QFileInfoList logs =
@@ -414,12 +289,7 @@ private:
                 continue;
             }
             // Logs kept by versions that left them readable to others.
-            struct stat info {};
-            const QByteArray file = nativeName(logs[i].filePath());
-            if (::lstat(file.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-                info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
-                ::chmod(file.constData(), 0600);
-            }
+            makeFilePrivate(systemPath(logs[i].filePath()));
         }
         // Lock files left without a log by runs that were killed before their first write
         // went through.
@@ -436,17 +306,17 @@ private:
     // there while this thread writes, which it is not doing now.
     void removeTemporaries() const {
         const QDir dir(m_folder);
-        const QString own = QFile::decodeName(name().c_str());
+        const QString own = fromSystemPath(name());
         for (const QString& file :
              dir.entryList({QStringLiteral("*") + LogSuffix + QStringLiteral(".") +
-                            QString(TemporaryTail, QLatin1Char('?'))},
+                            QString(TemporaryNameTail, QLatin1Char('?'))},
                            QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString run = file.first(file.size() - TemporaryTail - 1 - LogSuffix.size());
+            const QString run = file.first(file.size() - TemporaryNameTail - 1 - LogSuffix.size());
             if (!isRunName(run)) {
                 continue; // not ours
             }
             if (run == own || !runIsLive(dir.filePath(run + LockSuffix))) {
-                ::unlink(nativeName(dir.filePath(file)).constData());
+                removeFile(systemPath(dir.filePath(file)));
             }
         }
     }
@@ -477,7 +347,7 @@ private:
     const std::function<void()> m_done;
 
     // Only the one writing touches these: the thread, or the keeper while the thread is idle.
-    int m_lockFd = -1;
+    RunLock m_lock;
     bool m_tidied = false;
 
     mutable std::mutex m_mutex;
@@ -504,12 +374,7 @@ void keepEveryLogAtExit() {
 }
 
 QString LogKeeper::defaultFolder() {
-    // A relative value is invalid by the XDG base directory rules and is ignored.
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base)) {
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    }
-    return base + QStringLiteral("/zeltak");
+    return UserFolders::state() + QStringLiteral("/zeltak");
 }
 
 LogKeeper::LogKeeper(const HistoryLog& log, Clock& clock, const QString& folder, QObject* parent)
@@ -564,7 +429,7 @@ LogKeeper::~LogKeeper() {
 }
 
 QString LogKeeper::filePath() const {
-    return m_folder + QLatin1Char('/') + QFile::decodeName(m_writer->name().c_str()) + LogSuffix;
+    return m_folder + QLatin1Char('/') + fromSystemPath(m_writer->name()) + LogSuffix;
 }
 
 void LogKeeper::logChanged() {
@@ -652,7 +517,7 @@ void LogKeeper::keepAtExit() {
 }
 
 LogFileRead LogKeeper::previousLog() const {
-    const QString own = QFile::decodeName(m_writer->name().c_str());
+    const QString own = fromSystemPath(m_writer->name());
     const QFileInfoList logs =
         QDir(m_folder).entryInfoList({QStringLiteral("*") + LogSuffix}, QDir::Files, QDir::Time);
     for (const QFileInfo& info : logs) {

@@ -18,8 +18,8 @@ namespace zeltak {
 // Keeps the history log on disk as it changes, so that a crash, a kill or the end of the
 // session loses at most the last second of it. Each run has its own file in the state folder,
 // "<local start time>-<pid>.log" (with "-2", "-3", ... where a run of the same name is there
-// already), holding the bytes Save would write. While the run lives it holds an flock() on
-// "<same name>.lock", a file it created exclusively: the kernel drops that lock however the
+// already), holding the bytes Save would write. While the run lives it holds the run lock of
+// "<same name>.lock", a file it created exclusively: the system drops that lock however the
 // process ends, so a lock that can be taken marks a run that is over, and nothing is ever
 // shared between two running programs. The files of the newest KeptRuns runs stay; older ones
 // go.
@@ -35,7 +35,7 @@ public:
     // Seconds from one write to the next, at least.
     static constexpr double Spacing = 1.0;
 
-    // $XDG_STATE_HOME/zeltak, or ~/.local/state/zeltak when that is unset or not absolute.
+    // "zeltak" in the user's state folder (UserFolders::state()).
     static QString defaultFolder();
 
     // Reads the time between writes from clock (tests pass a fake one).

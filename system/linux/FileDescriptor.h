@@ -8,24 +8,37 @@
 namespace zeltak {
 
 // Owns a POSIX file descriptor and closes it however the scope ends, an allocation failure
-// or an early return included. A negative value owns nothing.
+// or an early return included. A negative value owns nothing. Moving hands the descriptor
+// over, so that each has one owner wherever it goes.
 class FileDescriptor {
 public:
+    FileDescriptor() = default;
     explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    // Hands the descriptor over; this object owns nothing afterwards.
+    int release() { return std::exchange(m_fd, -1); }
+    // Closes what is owned, and owns fd instead.
+    void reset(int fd = -1) {
         if (m_fd >= 0) {
             ::close(m_fd);
         }
+        m_fd = fd;
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    // Hands the descriptor over; this object owns nothing afterwards.
-    int release() { return std::exchange(m_fd, -1); }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 // Flushes the kernel's copy of a file to the disk: a file system that allocates late (NFS, ext4

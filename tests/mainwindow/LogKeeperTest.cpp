@@ -353,6 +353,27 @@ TEST_F(LogKeeperTest, TheFolderAndItsFilesArePrivateWhateverTheUmask) {
     ::umask(umaskBefore);
 }
 
+// The folder removed while the program runs (a clean-up of ~/.local/state, say): the next
+// change makes it anew, with this run's lock in it again, so that the run stays live to others.
+TEST_F(LogKeeperTest, AFolderRemovedMeanwhileIsMadeAgainWithTheRunsLock) {
+    click(strip->btnStart);
+    settle();
+    const QString name = QFileInfo(keeper().filePath()).completeBaseName();
+    ASSERT_EQ(files().join(' '), name + ".lock " + name + ".log");
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+
+    clock.advance(1.0);
+    click(strip->btnReset);
+    settle();
+    EXPECT_EQ(kept(), expected());
+    const QString again = QFileInfo(keeper().filePath()).completeBaseName();
+    EXPECT_EQ(files().join(' '), again + ".lock " + again + ".log");
+    // Another program sees a live run: it neither removes its files nor offers its log.
+    auto other = startRun();
+    EXPECT_EQ(other->previousLog().status, zeltak::ReadStatus::NoFile);
+    EXPECT_TRUE(QFile::exists(keeper().filePath()));
+}
+
 TEST_F(LogKeeperTest, AFolderOfAnotherUserIsRefused) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, to give a folder to another user; as any other user only "

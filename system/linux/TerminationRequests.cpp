@@ -1,4 +1,4 @@
-#include "TerminationSignals.h"
+#include "TerminationRequests.h"
 
 #include <QSocketNotifier>
 
@@ -6,9 +6,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+// The signal handler only writes the signal's number into a pipe that the event loop watches:
+// no Qt call is safe inside a signal handler.
 namespace zeltak {
 
 namespace {
@@ -34,12 +38,12 @@ extern "C" void onSignal(int signalNumber) {
 
 } // namespace
 
-TerminationSignals::TerminationSignals() {
+TerminationRequests::TerminationRequests() {
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         return; // the signals keep their default action
     }
     m_notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationRequests::readRequests);
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -54,7 +58,7 @@ TerminationSignals::TerminationSignals() {
     }
 }
 
-TerminationSignals::~TerminationSignals() {
+TerminationRequests::~TerminationRequests() {
     for (const int signalNumber : Handled) {
         struct sigaction old {};
         if (::sigaction(signalNumber, nullptr, &old) == 0 && old.sa_handler == onSignal) {
@@ -63,23 +67,34 @@ TerminationSignals::~TerminationSignals() {
     }
 }
 
-void TerminationSignals::readPipe() {
+void TerminationRequests::readRequests() {
     unsigned char byte = 0;
     while (::read(pipeEnds[0], &byte, 1) == 1) {
         if (m_received == 0) {
             m_received = byte;
-            emit received(byte);
+            emit endRequested();
         }
     }
 }
 
-void TerminationSignals::endAsSignalled() {
+void TerminationRequests::endAsRequested() {
     if (m_received == 0) {
         return;
     }
     std::signal(m_received, SIG_DFL);
     std::raise(m_received);
     std::_Exit(128 + m_received); // only should the signal be blocked
+}
+
+std::thread startWorkerThread(std::function<void()> run) {
+    // A new thread starts with its creator's signal mask: every signal blocked.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    std::thread thread(std::move(run));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
 }
 
 } // namespace zeltak
