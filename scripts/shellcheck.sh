@@ -13,21 +13,23 @@ command -v shellcheck >/dev/null ||
 
 scripts=("$@")
 if [ ${#scripts[@]} -eq 0 ]; then
-    # The files git keeps; without git (a copied tree), those outside the build folders.
+    # The files git keeps or would keep (new ones too); without git (a copied tree), those
+    # outside the build folders.
     if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        mapfile -t candidates < <(git ls-files)
+        mapfile -t candidates < <(git ls-files --cached --others --exclude-standard)
     else
         mapfile -t candidates < <(find . \( -name '.git' -o -name 'build*' -o -name node_modules \) \
             -prune -o -type f -print | sed 's|^\./||' | sort)
     fi
     for file in "${candidates[@]}"; do
+        [ -f "$file" ] || continue # deleted, not committed yet
         case $file in
         debian/rules) continue ;; # a makefile
         *.sh | .ci/run) scripts+=("$file") ;;
         *.*) ;;
         *)
             # An executable without an extension: a shell script if its first line says so.
-            if [ -f "$file" ] && head -n1 "$file" | grep -Eq '^#!.*[/ ](ba)?sh( |$)'; then
+            if head -n1 "$file" | grep -Eq '^#!.*[/ ](ba)?sh( |$)'; then
                 scripts+=("$file")
             fi
             ;;
