@@ -48,6 +48,8 @@ export XDG_STATE_HOME
 trap 'rm -rf "$XDG_STATE_HOME" ${own_runtime:+"$own_runtime"}' EXIT
 
 status=0
+echo "== shell scripts through shellcheck"
+scripts/shellcheck.sh || status=1
 echo "== unit and widget tests"
 ctest --test-dir build -L 'unit|widget' --output-on-failure -j"$jobs" || status=1
 echo "== unit and widget tests under ASan + UBSan"

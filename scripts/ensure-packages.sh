@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# The package lists are read by the scripts that source this file, which shellcheck does not see.
+# shellcheck disable=SC2034
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing, and nothing
 # when all are there (so a prepared machine needs no root).
 #
@@ -78,9 +81,10 @@ ZELTAK_BUILD_PACKAGES=(
 
 # The test build also configures the tests and benchmarks: GoogleTest and Google Benchmark;
 # bench/run.sh counts wake-ups and X round trips with strace, bench/logfile/open-peak.sh takes
-# the peak memory from GNU time; clang-format keeps the code in the repository's format.
+# the peak memory from GNU time; clang-format keeps the code in the repository's format; the
+# shell scripts are linted by shellcheck (scripts/shellcheck.sh).
 ZELTAK_DEV_PACKAGES=(
-    libgtest-dev libgmock-dev libbenchmark-dev strace time clang-format
+    libgtest-dev libgmock-dev libbenchmark-dev strace time clang-format shellcheck
 )
 
 # What running the test suite needs on top: an X server with a real window manager and the

@@ -52,6 +52,8 @@ if [ "${1:-}" = --inside ]; then
     XDG_STATE_HOME=$(mktemp -d /tmp/zeltak-test-state.XXXXXX)
     export XDG_STATE_HOME
     status=0
+    stage "the shell scripts through this release's shellcheck"
+    scripts/shellcheck.sh || status=1
     stage "unit and widget tests"
     QT_QPA_PLATFORM=offscreen ctest --test-dir build -L 'unit|widget' --output-on-failure \
         -j"$jobs" || status=1
@@ -125,7 +127,7 @@ cleanup() {
     fi
     end_processes_in_root
     unmount_all
-    exit $status
+    exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -232,10 +234,9 @@ if [ -n "$left" ]; then
 fi
 end_processes_in_root
 unmount_all
-if [ $status -eq 0 ]; then
-    rm -rf --one-file-system "$root"
-    echo "PASS: Debian $release"
-else
+if [ $status -ne 0 ]; then
     echo "FAIL: Debian $release (the root stays in $root)"
+    exit "$status"
 fi
-exit $status
+rm -rf --one-file-system "$root"
+echo "PASS: Debian $release"

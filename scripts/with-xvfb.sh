@@ -61,10 +61,10 @@ probe_pid=
 stop() {
     local pid
     for pid in "$@"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+        [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
     done
     for pid in "$@"; do
-        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+        [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
     done
 }
 cleanup() {
@@ -77,7 +77,7 @@ cleanup() {
         rm -f "/tmp/.X$display_number-lock" "/tmp/.X11-unix/X$display_number"
     fi
     rm -rf "$private"
-    exit $status
+    exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -237,6 +237,6 @@ if [ $hold -eq 1 ]; then
     die "Xvfb on $DISPLAY ended"
 fi
 
-status=0
-"$@" || status=$?
-exit $status
+# The last command: its exit status is this script's (set -e ends here on a failure too), and
+# cleanup tears the display down.
+"$@"

@@ -9,13 +9,14 @@ here=$(dirname "$0")
 
 # dbus-run-session ends the bus, and with it the accessibility bus and registry it started,
 # when the inner shell is done.
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
 exec dbus-run-session -- bash -c '
     set -u
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" &
     pid=$!
     status=0
     /usr/bin/python3 "$2" || status=$?
-    kill $pid 2>/dev/null
-    wait $pid 2>/dev/null
-    exit $status
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    exit "$status"
 ' sh "$binary" "$here/announce.py" 2> >(grep -v "Failed to set fd limit" >&2)

@@ -7,9 +7,12 @@ set -euo pipefail
 program=$1
 version=$2
 
+# shellcheck source=../support/e2e.sh
 . "$(dirname "$0")/../support/e2e.sh"
 
-scratch_and_program
+work=$(mktemp -d)
+pid=
+trap 'end_processes TERM "$pid"; rm -rf "$work"' EXIT
 
 # No display of any kind: the answer must come before Qt looks for one.
 no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@"; }
@@ -43,11 +46,9 @@ fi
 
 "$program" >"$work/program.log" 2>&1 &
 pid=$!
-strip=
-wait_for 20 found strip '^ZELTAK - [0-9]' || fail "the strip did not appear"
+strip=$(wait_window 20 "$pid" '^ZELTAK - [0-9]' "the strip")
 xdotool mousemove --window "$strip" 154 8 click 1 # "L"
-logwin=
-wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the log window did not appear"
+logwin=$(wait_window 10 "$pid" '^ZELTAK - LogView$' "the log window")
 for window in "$strip" "$logwin"; do
     icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
     for size in 16 32 48 128; do

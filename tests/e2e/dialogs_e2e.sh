@@ -8,6 +8,7 @@ set -euo pipefail
 
 binary=$1
 
+# shellcheck source=../support/e2e.sh
 . "$(dirname "$0")/../support/e2e.sh"
 need_display
 E2E_FAIL_SHOT=/tmp/zeltak-dialogs-e2e.png
@@ -15,14 +16,7 @@ E2E_FAIL_SHOT=/tmp/zeltak-dialogs-e2e.png
 work=$(mktemp -d)
 pid=
 xterm_pid=
-cleanup() {
-    for p in $pid $xterm_pid; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_processes TERM "$pid" "$xterm_pid"; rm -rf "$work"' EXIT
 
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 # The kept history log holds a Perl regex somewhere (written within a second of a change).
@@ -34,17 +28,11 @@ printf 'from the file\r\n' >"$work/old.log"
 # A plain sh, not the user's shell: Debian's default ~/.bashrc retitles an xterm from its prompt.
 xterm -geometry 70x20+420+360 -title cover -e sh &
 xterm_pid=$!
-cover=
-find_cover() {
-    cover=$(xdotool search --all --onlyvisible --pid "$xterm_pid" --name '^cover$' 2>/dev/null | head -1)
-    [ -n "$cover" ]
-}
-wait_for 20 find_cover || fail "the xterm did not appear"
+cover=$(wait_window 20 "$xterm_pid" '^cover$' "the xterm")
 
 "$binary" &
 pid=$!
-strip=
-wait_for 20 found strip '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
+strip=$(wait_window 20 "$pid" '^ZELTAK - 00:00:00$' "the strip")
 
 # Docked to the xterm.
 xdotool mousemove --window "$strip" 30 8 click --repeat 2 --delay 80 1 # the date
@@ -55,8 +43,8 @@ docked_at=$(frame_rect "$strip")
 
 # The strip stays docked where it is for a few of the follower's seconds.
 stays() {
-    local i
-    for i in 1 2 3; do
+    local _
+    for _ in 1 2 3; do
         sleep 1
         [ "$(frame_rect "$strip")" = "$docked_at" ] ||
             fail "$1: the strip moved from $docked_at to $(frame_rect "$strip")"
@@ -65,15 +53,13 @@ stays() {
 
 click "$strip" 196 8 # "●": the log has an entry
 click "$strip" 154 8 # "L"
-logwin=
-wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the log window did not appear"
+logwin=$(wait_window 10 "$pid" '^ZELTAK - LogView$' "the log window")
 wait_for 10 active_is "$logwin" || fail "the log window is not active after \"L\""
 stays "the log window in front"
 
 # Ctrl+O: the Open dialog, then a file opened through it.
 xdotool key --clearmodifiers ctrl+o
-dialog=
-wait_for 10 found dialog '^Open$' || fail "Ctrl+O opened no file dialog"
+dialog=$(wait_window 10 "$pid" '^Open$' "the file dialog of Ctrl+O")
 wait_for 10 active_is "$dialog" || fail "the Open dialog is not active"
 stays "the Open dialog in front"
 xdotool type --delay 20 "$work/old.log"
@@ -86,13 +72,11 @@ wait_for 10 kept_has 'typed after open' || fail "keys typed after the Open dialo
 
 # Ctrl+N on a log that is not empty: the question, answered Cancel.
 xdotool key --clearmodifiers ctrl+n
-box=
-wait_for 10 found box '^確認$' || fail "Ctrl+N asked nothing"
+box=$(wait_window 10 "$pid" '^確認$' "the question of Ctrl+N")
 wait_for 10 active_is "$box" || fail "the message box is not active"
 stays "the message box in front"
 xdotool key Escape
-gone() { ! found box '^確認$'; }
-wait_for 10 gone || fail "Escape did not close the message box"
+wait_for 10 no_window "$pid" '^確認$' || fail "Escape did not close the message box"
 wait_for 10 active_is "$logwin" ||
     fail "after the message box the active window is $(xdotool getactivewindow), not the log window $logwin"
 xdotool type --delay 20 'typed after the question'

@@ -6,19 +6,14 @@ set -euo pipefail
 
 binary=$1
 
+# shellcheck source=../support/e2e.sh
 . "$(dirname "$0")/../support/e2e.sh"
 need_display
 
 pids=()
-cleanup() {
-    for p in "${pids[@]}"; do
-        kill -9 "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
+trap 'end_processes KILL "${pids[@]}"' EXIT
 
-strips() { xdotool search --onlyvisible --name '^ZELTAK - 00:00:00$' 2>/dev/null || true; }
+strips() { windows_titled "" '^ZELTAK - 00:00:00$'; }
 count_is() { [ "$(strips | wc -l)" -eq "$1" ]; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 # The outer frame as "x y width height": the client area and openbox's frame extents.
@@ -38,9 +33,7 @@ first=$(strips)
 
 # Something else in front: the first strip's log window ("L" at client x 146..163).
 xdotool mousemove --window "$first" 154 8 click 1
-log_shown() { [ -n "$(xdotool search --onlyvisible --name '^ZELTAK - LogView$' 2>/dev/null)" ]; }
-wait_for 10 log_shown || fail "the log window did not open"
-log=$(xdotool search --onlyvisible --name '^ZELTAK - LogView$' | head -1)
+log=$(wait_window 10 "$first_pid" '^ZELTAK - LogView$' "the log window")
 xdotool windowactivate --sync "$log" >/dev/null 2>&1 || true
 wait_for 5 active_is "$log" || fail "could not activate the log window"
 
@@ -65,7 +58,7 @@ fi
 echo "strips at $ax,$ay ${aw}x$ah and $bx,$by ${bw}x$bh"
 
 # Both die without a chance to clean up; the next start must still open its strip.
-cleanup
+end_processes KILL "${pids[@]}"
 pids=()
 wait_for 10 count_is 0 || fail "the strips did not go"
 "$binary" &

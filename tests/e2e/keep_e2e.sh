@@ -26,6 +26,7 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 77
 fi
 
+# shellcheck source=../support/e2e.sh
 . "$(dirname "$0")/../support/e2e.sh"
 E2E_FAIL_SHOT=/tmp/zeltak-keep-e2e.png
 
@@ -33,12 +34,9 @@ work=$(mktemp -d)
 state=$work/state/zeltak
 mounted=
 pid=
+others=()
 cleanup() {
-    local p
-    for p in $pid; do
-        kill -KILL "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
+    end_processes KILL "$pid" "${others[@]}"
     [ -z "$mounted" ] || umount "$state" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -56,9 +54,8 @@ launch() {
     run=$((run + 1))
     "$program" 2>"$work/stderr-$run" &
     pid=$!
-    strip=
+    strip=$(wait_window 20 "$pid" '^ZELTAK - [0-9]' "run $run: the strip")
     logwin=
-    wait_for 20 found strip '^ZELTAK - [0-9]' || fail "run $run: the strip did not appear"
 }
 # Waits for the program to end; sets $status to its exit status.
 ended() {
@@ -80,9 +77,9 @@ RESET=' -{20}\t\r\n'
 # File > 前回のログを開く in the log window (opened with "L" first).
 open_previous() {
     click "$strip" 154 8 # "L"
-    wait_for 10 found logwin '^ZELTAK - LogView$' || fail "run $run: no log window"
+    logwin=$(wait_window 10 "$pid" '^ZELTAK - LogView$' "run $run: the log window")
     click "$logwin" 18 9 # "File"
-    wait_for 10 menu_open || fail "run $run: the File menu did not open"
+    wait_for 10 menu_open "$pid" "$strip" "$logwin" || fail "run $run: the File menu did not open"
     xdotool key --clearmodifiers Down Down Down Return # New, Open, 前回のログを開く
 }
 
@@ -107,7 +104,8 @@ endings() {
     stop_watch
     sleep 0.3 # the stop is in, its write is not due yet
     kill -TERM "$pid"
-    local file=$state/$(basename "$(kept)")
+    local file
+    file=$state/$(basename "$(kept)")
     ended
     [ "$status" -eq 143 ] || fail "SIGTERM: exit status $status, not 143"
     LC_ALL=C grep -Pzq "\\A$STOP$LAP$START\r\n\\z" "$file" || {
@@ -176,11 +174,11 @@ full() {
     stop_watch
     # Still working: the log window opens, and the caption shows the stopped time.
     click "$strip" 154 8 # "L"
-    wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the program stopped working"
+    logwin=$(wait_window 10 "$pid" '^ZELTAK - LogView$' "the log window of a program that still works")
     [ ! -s "$(kept)" ] || fail "a file was written on a full file system"
     cmp -s "$previous" "$work/previous" || fail "the previous run's file changed"
-    [ "$(wc -l <"$work/stderr-$run")" -eq 1 ] &&
-        grep -q '^zeltak: cannot keep the history log in .*: ' "$work/stderr-$run" ||
+    { [ "$(wc -l <"$work/stderr-$run")" -eq 1 ] &&
+        grep -q '^zeltak: cannot keep the history log in .*: ' "$work/stderr-$run"; } ||
         fail "not one line on stderr: $(cat "$work/stderr-$run")"
 
     # Room again: the next change is kept, with all that came before it.
@@ -198,8 +196,8 @@ display() {
     local server
     read -r server <"/tmp/.X${DISPLAY#:}-lock"
     # Its parent is with-xvfb.sh, whose child this script is too (/proc/<pid>/stat: field 4).
-    [ "$(cat "/proc/$server/comm" 2>/dev/null)" = Xvfb ] &&
-        [ "$(awk '{print $4}' "/proc/$server/stat" 2>/dev/null)" = "$PPID" ] ||
+    { [ "$(cat "/proc/$server/comm" 2>/dev/null)" = Xvfb ] &&
+        [ "$(awk '{print $4}' "/proc/$server/stat" 2>/dev/null)" = "$PPID" ]; } ||
         fail "the X server of $DISPLAY ($server) is not the one started for this test"
     launch
     start_watch
@@ -243,13 +241,14 @@ pidns() {
     local holder=$!
     wait_for 10 grep -q held "$work/held" || fail "could not hold the planted locks"
 
-    strips() { xdotool search --all --onlyvisible --name '^ZELTAK - [0-9]' 2>/dev/null || true; }
+    # Both runs are pid 1 in their namespaces: their windows go by title alone.
+    strips() { windows_titled "" '^ZELTAK - [0-9]'; }
     count_is() { [ "$(strips | wc -l)" -eq "$1" ]; }
     unshare -p -f --mount-proc "$program" --new-instance 2>"$work/stderr-a" &
     local first_pid=$!
     unshare -p -f --mount-proc "$program" --new-instance 2>"$work/stderr-b" &
     local second_pid=$!
-    pid="$first_pid $second_pid $holder"
+    others=("$first_pid" "$second_pid" "$holder")
     wait_for 30 count_is 2 || fail "two strips did not appear"
     local a b
     a=$(strips | head -1)
@@ -268,8 +267,8 @@ pidns() {
     done
     click "$a" 280 8
     click "$b" 280 8
-    wait "$first_pid" && wait "$second_pid" || fail "a run did not end by X with status 0"
-    pid=$holder
+    { wait "$first_pid" && wait "$second_pid"; } || fail "a run did not end by X with status 0"
+    others=("$holder")
     for file in $(ours); do
         LC_ALL=C grep -Pzq "\\A$LAP$START\r\n\\z" "$file" && laps=$((laps + 1))
     done

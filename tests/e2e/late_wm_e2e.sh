@@ -8,6 +8,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/e2e.sh
 . "$here/../support/e2e.sh"
 
 if [ "${1:-}" != --inside ]; then
@@ -18,25 +19,13 @@ binary=$2
 
 pid=
 wm_pid=
-cleanup() {
-    local p
-    for p in $pid $wm_pid; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
+trap 'end_processes TERM "$pid" "$wm_pid"' EXIT
 
 "$binary" &
 pid=$!
 
-strip_window() { xdotool search --name '^ZELTAK - 00:00:00$' 2>/dev/null | head -1; }
-mapped() {
-    window=$(strip_window)
-    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'
-}
-window=
-wait_for 20 mapped || fail "the strip was not mapped"
+# Mapped, with no window manager to frame it.
+window=$(wait_window 20 "$pid" '^ZELTAK - 00:00:00$' "the strip")
 # Give the program time to send whatever it sends after the map, into the void.
 sleep 1
 

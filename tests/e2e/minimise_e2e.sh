@@ -7,17 +7,15 @@ set -euo pipefail
 
 binary=$1
 
+# shellcheck source=../support/e2e.sh
 . "$(dirname "$0")/../support/e2e.sh"
 need_display
 
 "$binary" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
+trap 'end_processes TERM "$pid"' EXIT
 
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-shown() { [ -n "$(find_window "$1")" ]; }
-wait_for 20 shown '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
-strip=$(find_window '^ZELTAK - 00:00:00$')
+strip=$(wait_window 20 "$pid" '^ZELTAK - 00:00:00$' "the strip")
 
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 state() { xprop -id "$1" _NET_WM_STATE; }
@@ -44,11 +42,10 @@ state "$strip" | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
 
 # "L" is at client x 146..163, y 0..16.
 xdotool mousemove --window "$strip" 154 8 click 1
-wait_for 10 shown '^ZELTAK - LogView$' || fail "the log window did not open"
-log=$(find_window '^ZELTAK - LogView$')
+log=$(wait_window 10 "$pid" '^ZELTAK - LogView$' "the log window")
 minimise_and_expect_back "$log" "log window"
 state "$log" | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     fail "the log window is in the task bar: $(state "$log")"
 
-kill -0 $pid 2>/dev/null || fail "the program ended"
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
 echo "minimise end-to-end: passed"

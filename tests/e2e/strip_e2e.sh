@@ -7,20 +7,18 @@ set -euo pipefail
 binary=$1
 shots=${ZELTAK_SHOT_DIR:-}
 
+# shellcheck source=../support/e2e.sh
 . "$(dirname "$0")/../support/e2e.sh"
 need_display
 
 "$binary" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
+trap 'end_processes TERM "$pid"' EXIT
 
-strip_window() { xdotool search --name '^ZELTAK - 00:00:00$' 2>/dev/null | head -1; }
-has_window() { [ -n "$(strip_window)" ]; }
-wait_for 20 has_window || fail "no window captioned 'ZELTAK - 00:00:00'"
-window=$(strip_window)
+window=$(wait_window 20 "$pid" '^ZELTAK - 00:00:00$' "the strip")
 
 read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-[ "$width" = 291 ] && [ "$height" = 19 ] || fail "client area is ${width}x${height}, not 291x19"
+[ "${width}x$height" = 291x19 ] || fail "client area is ${width}x${height}, not 291x19"
 
 above() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
 wait_for 10 above || fail "the strip is not keep-above: $(xprop -id "$window" _NET_WM_STATE)"
@@ -38,7 +36,7 @@ fi
 # Close it as a user would: Alt+F4 is openbox's Close, which asks the window to close. The
 # key goes to whichever window has the focus when openbox reads it, and activation is not
 # always through by then, so a user's second try is allowed.
-ended() { ! kill -0 $pid 2>/dev/null; }
+ended() { ! kill -0 "$pid" 2>/dev/null; }
 close_with_alt_f4() {
     xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers alt+F4
@@ -52,6 +50,6 @@ if ! wait_for 10 close_with_alt_f4; then
 fi
 trap - EXIT
 status=0
-wait $pid || status=$?
+wait "$pid" || status=$?
 [ $status -eq 0 ] || fail "exit status $status"
 echo "strip end-to-end: passed"

@@ -7,26 +7,14 @@ set -euo pipefail
 
 binary=$1
 
+# shellcheck source=../support/e2e.sh
 . "$(dirname "$0")/../support/e2e.sh"
 need_display
 E2E_FAIL_SHOT=/tmp/zeltak-windows-e2e.png
 
 pid=
 xterm_pid=
-cleanup() {
-    for p in $pid $xterm_pid; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
-
-# Sets the variable $1 to the first visible window of process $2 whose title matches $3.
-found_of() {
-    local ids
-    ids=$(xdotool search --all --onlyvisible --pid "$2" --name "$3" 2>/dev/null) || return 1
-    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
-}
+trap 'end_processes TERM "$pid" "$xterm_pid"' EXIT
 
 # Position of a window in openbox's stacking order, bottom first; empty when not listed.
 stack_index() {
@@ -49,19 +37,16 @@ above() { # $1 is stacked above $2
 export LANG=C.UTF-8
 "$binary" &
 pid=$!
-strip=
-wait_for 20 found_of strip "$pid" '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
+strip=$(wait_window 20 "$pid" '^ZELTAK - 00:00:00$' "the strip")
 click "$strip" 154 8 # "L"
-log=
-wait_for 10 found_of log "$pid" '^ZELTAK - LogView$' || fail "the log window did not appear"
+log=$(wait_window 10 "$pid" '^ZELTAK - LogView$' "the log window")
 
 # An xterm over the log window, in front.
 read -r log_left log_top _ _ < <(frame_rect "$log")
 # A plain sh, not the user's shell: Debian's default ~/.bashrc retitles an xterm from its prompt.
 xterm -geometry "60x20+$log_left+$log_top" -title cover -e sh &
 xterm_pid=$!
-cover=
-wait_for 20 found_of cover "$xterm_pid" '^cover$' || fail "the xterm did not appear"
+cover=$(wait_window 20 "$xterm_pid" '^cover$' "the xterm")
 wait_for 10 above "$cover" "$log" || fail "the xterm is not above the log window"
 
 click "$strip" 154 8 # "L" again
@@ -72,8 +57,7 @@ wait_for 10 active || fail "the log window is not active after \"L\""
 
 # Ctrl+O in the log window: the dialog opens over it, its top clear of the strip.
 xdotool key --clearmodifiers ctrl+o
-dialog=
-wait_for 10 found_of dialog "$pid" '^Open$' || fail "Ctrl+O opened no file dialog"
+dialog=$(wait_window 10 "$pid" '^Open$' "the file dialog of Ctrl+O")
 settled() {
     read -r d_left d_top _ _ < <(frame_rect "$dialog")
     [ "$d_top" -gt 0 ]
@@ -83,11 +67,10 @@ read -r d_left d_top _ _ < <(frame_rect "$dialog")
 read -r _ _ _ strip_bottom < <(frame_rect "$strip")
 read -r log_left log_top _ _ < <(frame_rect "$log")
 [ "$d_top" -ge "$strip_bottom" ] || fail "the dialog's top $d_top is under the strip (bottom $strip_bottom)"
-[ "$d_left" -eq "$log_left" ] && [ "$d_top" -eq "$log_top" ] ||
+[ "$d_left,$d_top" = "$log_left,$log_top" ] ||
     fail "the dialog opened at $d_left,$d_top, not on the log window's corner $log_left,$log_top"
 xdotool key Escape
-gone() { ! found_of dialog "$pid" '^Open$'; }
-wait_for 10 gone || fail "Escape did not close the dialog"
+wait_for 10 no_window "$pid" '^Open$' || fail "Escape did not close the dialog"
 
 # Docked to the xterm, with the xterm active: a pointer resting on "L" shows its tooltip.
 xdotool mousemove --window "$strip" 30 8 click --repeat 2 --delay 80 1 # the date

@@ -7,13 +7,15 @@ set -euo pipefail
 
 binary=$1
 
+# shellcheck source=../support/e2e.sh
 . "$(dirname "$0")/../support/e2e.sh"
 need_display
 E2E_FAIL_SHOT=/tmp/zeltak-workspaces-e2e.png
 
-scratch_and_program
+work=$(mktemp -d)
+pid=
 xterm_pid=
-trap 'for p in $pid $xterm_pid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+trap 'end_processes TERM "$pid" "$xterm_pid"; rm -rf "$work"' EXIT
 
 desktop_of() { xprop -id "$1" _NET_WM_DESKTOP | sed -n 's/.* = //p'; }
 current_desktop() { xprop -root _NET_CURRENT_DESKTOP | sed -n 's/.* = //p'; }
@@ -33,14 +35,12 @@ pink_on_screen() {
 export LANG=C.UTF-8 XDG_STATE_HOME=$work/state
 "$binary" &
 pid=$!
-strip=
-wait_for 20 found strip '^ZELTAK - 00:00:00$' || fail "the strip did not appear"
+strip=$(wait_window 20 "$pid" '^ZELTAK - 00:00:00$' "the strip")
 on_all() { [ "$(desktop_of "$strip")" = 4294967295 ]; }
 wait_for 10 on_all || fail "the strip is on desktop $(desktop_of "$strip"), not on all of them"
 
 click "$strip" 154 8 # "L"
-logwin=
-wait_for 10 found logwin '^ZELTAK - LogView$' || fail "the log window did not appear"
+logwin=$(wait_window 10 "$pid" '^ZELTAK - LogView$' "the log window")
 start_desktop=$(current_desktop)
 [ "$(desktop_of "$logwin")" = "$start_desktop" ] ||
     fail "the log window is on desktop $(desktop_of "$logwin"), not on $start_desktop alone"
@@ -61,12 +61,7 @@ pink=$(pink_on_screen)
 # A plain sh, not the user's shell: Debian's default ~/.bashrc retitles an xterm from its prompt.
 xterm -geometry 70x20+420+360 -title there -e sh &
 xterm_pid=$!
-there=
-find_there() {
-    there=$(xdotool search --all --onlyvisible --pid "$xterm_pid" --name '^there$' 2>/dev/null | head -1)
-    [ -n "$there" ]
-}
-wait_for 20 find_there || fail "the xterm did not appear"
+there=$(wait_window 20 "$xterm_pid" '^there$' "the xterm")
 xdotool windowactivate --sync "$there" 2>/dev/null || true
 docked() { docked_to "$there" "$strip"; }
 wait_for 10 docked || fail "the strip did not dock to the xterm on desktop $other: $(frame_rect "$strip") vs $(frame_rect "$there")"

@@ -6,17 +6,15 @@
 set -euo pipefail
 
 program=$1
-. "$(dirname "$0")/../support/e2e.sh"
+# shellcheck source=logwindow_e2e.sh
+. "$(dirname "$0")/logwindow_e2e.sh"
 need_display
+E2E_FAIL_SHOT=/tmp/zeltak-logwindow-full-disk-e2e.png
 
 work=$(mktemp -d)
 disk="$work/disk"
-pid=
 cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    end_processes TERM "$pid"
     umount "$disk" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -33,32 +31,30 @@ dd if=/dev/zero of="$disk/filler" bs=4096 2>/dev/null || true
 while printf x >>"$disk/filler" 2>/dev/null; do :; done
 before=$(ls -A "$disk")
 
-. "$(dirname "$0")/logwindow_e2e.sh"
-E2E_FAIL_SHOT=/tmp/zeltak-logwindow-full-disk-e2e.png
-
-start_with_log_window "$program"
+start_with_log_window "$program" "$work/program.log"
 save_as "$disk/log.txt"
 confirm_replace
-# A message box of ours: titled exactly "ZELTAK" (a search by name matches the windows'
-# class "ZELTAK" as well, so the titles are compared here).
+# The id of a message box of ours: titled exactly "ZELTAK" (a search by name matches the
+# windows' class "ZELTAK" as well, so the titles are compared here).
 message_box() {
     local id
     for id in $(xdotool search --all --onlyvisible --pid "$pid" --class zeltak 2>/dev/null); do
         if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = ZELTAK ]; then
-            message=$id
+            echo "$id"
             return 0
         fi
     done
     return 1
 }
-message=
-wait_for 10 message_box || fail "no message that the file cannot be written"
+message_shown() { message_box >/dev/null; }
+wait_for 10 message_shown || fail "no message that the file cannot be written"
+message=$(message_box)
 if [ -n "${ZELTAK_SHOT_DIR:-}" ]; then
     import -window root "$ZELTAK_SHOT_DIR/full-disk-message.png"
 fi
 xdotool windowactivate --sync "$message" 2>/dev/null || true
 xdotool key Return # OK
-wait_for 10 eval '! message_box' ||
+wait_for 10 eval '! message_shown' ||
     fail "the message did not close on OK"
 
 if [ "$(od -An -c "$disk/log.txt")" != "$(printf 'old bytes\r\n' | od -An -c)" ]; then

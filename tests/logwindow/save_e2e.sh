@@ -5,15 +5,15 @@
 set -euo pipefail
 
 program=$1
-. "$(dirname "$0")/../support/e2e.sh"
-need_display
-
-scratch_and_program
-
+# shellcheck source=logwindow_e2e.sh
 . "$(dirname "$0")/logwindow_e2e.sh"
+need_display
 E2E_FAIL_SHOT=/tmp/zeltak-logwindow-e2e.png
 
-start_with_log_window "$program"
+work=$(mktemp -d)
+trap 'end_processes TERM "$pid"; rm -rf "$work"' EXIT
+
+start_with_log_window "$program" "$work/program.log"
 
 target="$work/saved log.txt"
 save_as "$target"

@@ -15,6 +15,7 @@ work=$(cd "$2" && pwd)
 mirror=${ZELTAK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 app_id=io.github.zeltak.Zeltak
 
+# shellcheck source=../support/e2e.sh
 . "$src/tests/support/e2e.sh"
 E2E_FAIL_SHOT=$work/failure.png
 
@@ -185,11 +186,8 @@ tooltip_shot() {
     in_root DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/run/user/0 "$@" sh -c "exec $exec_line" \
         >"$work/$name.log" 2>&1 &
     pids+=($!)
-    strip_window() {
-        strip=$(xdotool search --onlyvisible --name '^ZELTAK - [0-9]' 2>/dev/null | head -1)
-        [ -n "$strip" ]
-    }
-    wait_for 30 strip_window || fail "the strip did not appear ($(cat "$work/$name.log"))"
+    # The program is a process in the root, not the one started here: by title alone.
+    strip=$(wait_window 30 "" '^ZELTAK - [0-9]' "the strip" cat "$work/$name.log")
     # Qt shows tooltips of the active window only.
     xdotool windowactivate --sync "$strip" 2>/dev/null || true
     xdotool mousemove --window "$strip" 150 4 sleep 0.2 mousemove --window "$strip" 154 8

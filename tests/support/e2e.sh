@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end shell tests.
 
 # Reports a failure and ends the test. With E2E_FAIL_SHOT set, the screen is saved there first.
@@ -30,21 +31,76 @@ need_display() {
     xdpyinfo >/dev/null 2>&1 || fail "no X server answers on DISPLAY=$DISPLAY"
 }
 
-# Sets the variable $1 to the first visible window of process $pid whose title matches $2.
-found() {
-    local ids
-    ids=$(xdotool search --all --onlyvisible --pid "$pid" --name "$2" 2>/dev/null) || return 1
-    [ -n "$ids" ] && printf -v "$1" '%s' "${ids%%$'\n'*}"
+# The ids of the visible windows of process $1 (of any process when $1 is empty) whose title
+# matches the extended regex $2, one a line. A window whose title is set but that is not mapped
+# yet, or no longer, is not among them.
+windows_titled() {
+    local by_pid=()
+    [ -z "$1" ] || by_pid=(--pid "$1")
+    # --all: every condition must hold (xdotool's default is any of them).
+    xdotool search --all --onlyvisible "${by_pid[@]}" --name "$2" 2>/dev/null || true
 }
 
-# A drop-down menu of ours is on screen: a window of process $pid besides $strip and $logwin
-# (Qt does not always mark a reopened menu as a drop-down menu).
+# No visible window of process $1 (any process when empty) has a title matching $2.
+no_window() { [ -z "$(windows_titled "$1" "$2")" ]; }
+
+# What process $1 shows, for a failure message.
+windows_report() {
+    local id titles=()
+    if [ -n "$1" ] && ! kill -0 "$1" 2>/dev/null; then
+        echo "process $1 has ended"
+        return
+    fi
+    for id in $(windows_titled "$1" ''); do
+        titles+=("'$(xdotool getwindowname "$id" 2>/dev/null)'")
+    done
+    echo "${1:+process $1 shows }${#titles[@]} visible window(s): ${titles[*]}"
+}
+
+# Waits up to $1 seconds for a visible window of process $2 (of any process when $2 is empty)
+# whose title matches the extended regex $3, and prints its id (the first one xdotool lists).
+# At the deadline the test fails: "$4 did not appear", with the windows the process has and
+# what the command $5... prints then (a log, say).
+#   strip=$(wait_window 20 "$pid" '^ZELTAK - 00:00:00$' "the strip" cat "$work/program.log")
+wait_window() {
+    local seconds=$1 pid=$2 title=$3 what=$4 ids deadline
+    shift 4
+    deadline=$((SECONDS + seconds))
+    while ids=$(windows_titled "$pid" "$title") && [ -z "$ids" ]; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            fail "$what did not appear within $seconds s: no visible window titled /$title/" \
+                "($(windows_report "$pid"))${1:+$'\n'$("$@" 2>&1)}"
+        fi
+        sleep 0.05
+    done
+    echo "${ids%%$'\n'*}"
+}
+
+# A drop-down menu of process $1 is on screen: a window of it besides the windows $2... (Qt
+# does not always mark a reopened menu as a drop-down menu).
 menu_open() {
-    local id
+    local pid=$1 id known
+    shift
     for id in $(xdotool search --all --onlyvisible --pid "$pid" --class zeltak 2>/dev/null); do
-        [ "$id" != "$strip" ] && [ "$id" != "$logwin" ] && return 0
+        for known in "$@"; do
+            [ "$id" != "$known" ] || continue 2
+        done
+        return 0
     done
     return 1
+}
+
+# Ends the processes $2... (those that are empty go unnoticed) with signal $1 and waits for
+# those that are children of this shell.
+end_processes() {
+    local signal=$1 p
+    shift
+    for p in "$@"; do
+        [ -z "$p" ] || kill "-$signal" "$p" 2>/dev/null || true
+    done
+    for p in "$@"; do
+        [ -z "$p" ] || wait "$p" 2>/dev/null || true
+    done
 }
 
 # Performs an action on a control of the program with pid $1 through AT-SPI, as a screen reader
@@ -74,10 +130,3 @@ docked_to() {
 
 # Clicks at a point of a window's client area.
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
-
-# A scratch folder $work and the program's process $pid (set it once started), both gone at exit.
-scratch_and_program() {
-    work=$(mktemp -d)
-    pid=
-    trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
-}

@@ -15,6 +15,7 @@ test_window=$2
 uuid=$ZELTAK_GNOME_UUID
 shots=${ZELTAK_SHOT_DIR:-}
 
+# shellcheck source=../../support/e2e.sh
 . "$(dirname "$0")/../../support/e2e.sh"
 
 pids=()
@@ -32,7 +33,7 @@ windows() {
 # The frame of the window titled $1 as "x y width height", or nothing.
 frame_of() { windows | awk -F'|' -v t="$1" '$1 == t {print $2, $3, $4, $5}'; }
 shot() {
-    [ -n "$shots" ] && hook Screenshot "$shots/$1.png" || true
+    [ -z "$shots" ] || hook Screenshot "$shots/$1.png" || true
 }
 
 hook HideOverview
@@ -41,7 +42,7 @@ QT_QPA_PLATFORM=wayland "$test_window" "native target" 600 400 &
 pids+=($!)
 QT_QPA_PLATFORM=xcb "$test_window" "x11 target" 500 300 &
 x11_target_pid=$!
-pids+=($x11_target_pid)
+pids+=("$x11_target_pid")
 shown() { [ -n "$(frame_of "$1")" ]; }
 wait_for 20 shown "native target" || fail "the native window did not open"
 wait_for 20 shown "x11 target" || fail "the XWayland window did not open"
@@ -50,15 +51,12 @@ hook Move "x11 target" 100 420
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" &
 strip_pid=$!
-pids+=($strip_pid)
+pids+=("$strip_pid")
 strip_title='ZELTAK - 00:00:00'
 wait_for 20 shown "$strip_title" || fail "no strip titled '$strip_title'"
-# By process and title together (--all): under Mutter 48 the frame window that
-# mutter-x11-frames draws around an X11 client carries the client's title too.
-strip_x11() { xdotool search --all --pid "$strip_pid" --name "^$strip_title\$" 2>/dev/null | head -1; }
-has() { [ -n "$("$1")" ]; }
-wait_for 10 has strip_x11 || fail "the strip is no X11 client"
-strip=$(strip_x11)
+# By process and title together: under Mutter 48 the frame window that mutter-x11-frames
+# draws around an X11 client carries the client's title too.
+strip=$(wait_window 10 "$strip_pid" "^$strip_title\$" "the strip as an X11 client")
 # The date label's "Toggle" switches between move and dock mode, as a double-click or Ctrl+D does.
 toggle_mode() { atspi_action "$strip_pid" "ZELTAK - 0" "日付と時刻 " Toggle || fail "no mode switch"; }
 
@@ -78,8 +76,8 @@ near() {
 }
 docked_on() {
     local target
-    target=$(frame_of "$1")
-    [ -n "$target" ] && near "$(docked_place $target)" "$(frame_of "$strip_title")"
+    read -r -a target <<<"$(frame_of "$1")"
+    [ ${#target[@]} -gt 0 ] && near "$(docked_place "${target[@]}")" "$(frame_of "$strip_title")"
 }
 expect_docked_on() {
     wait_for 5 docked_on "$1" ||
@@ -109,15 +107,16 @@ shot gnome-dock-x11
 # Our own window in front: the strip stays where it is even when the window under it moves.
 # (The docked strip itself takes no focus, so the log window is the own window that can.)
 stays_at() {
-    local before=$1 i
-    for i in 1 2 3 4; do
+    local before=$1 _
+    for _ in 1 2 3 4; do
         sleep 0.5
         [ "$(frame_of "$strip_title")" = "$before" ] || return 1
     done
 }
 before=$(frame_of "$strip_title")
 atspi_action "$strip_pid" "ZELTAK - 0" "履歴表示" Press || fail "no log button"
-wait_for 10 shown "ZELTAK - LogView" || fail "the log window did not open"
+wait_window 10 "$strip_pid" '^ZELTAK - LogView$' "the log window" >/dev/null
+wait_for 5 shown "ZELTAK - LogView" || fail "the shell does not list the log window"
 hook Focus "ZELTAK - LogView"
 hook Move "x11 target" 150 450
 stays_at "$before" || fail "the strip moved to '$(frame_of "$strip_title")' with the log in front"
@@ -126,13 +125,13 @@ stays_at "$before" || fail "the strip moved to '$(frame_of "$strip_title")' with
 # waiting in the background.
 atspi_action "$strip_pid" "ZELTAK - LogView" "Open" Press >/dev/null 2>&1 &
 pids+=($!)
-wait_for 10 shown "Open" || fail "the log window's Open opened no dialog"
+wait_window 10 "$strip_pid" '^Open$' "the dialog of the log window's Open" >/dev/null
+wait_for 5 shown "Open" || fail "the shell does not list the Open dialog"
 hook Focus "Open"
 hook Move "x11 target" 120 430
 stays_at "$before" || fail "the strip moved to '$(frame_of "$strip_title")' with its Open dialog in front"
 atspi_action "$strip_pid" "Open" "Cancel|キャンセル" Press || fail "no Cancel in the Open dialog"
-gone() { ! shown "$1"; }
-wait_for 10 gone "Open" || fail "Cancel did not close the dialog"
+wait_for 10 no_window "$strip_pid" '^Open$' || fail "Cancel did not close the dialog"
 # The strip is on every workspace.
 everywhere() { windows | awk -F'|' -v t="$strip_title" '$1 == t {print $9}'; }
 [ "$(everywhere)" = true ] || fail "the strip is not on all workspaces: '$(everywhere)'"
@@ -155,11 +154,11 @@ shot gnome-move-mode
 
 # The extension goes away: no docking, no crash, no busy loop, and move mode still works.
 gnome-extensions disable "$uuid"
-gone() {
+extension_gone() {
     ! gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner org.zeltak.Shell | grep -q true
 }
-wait_for 10 gone || fail "the extension did not leave the bus"
+wait_for 10 extension_gone || fail "the extension did not leave the bus"
 toggle_mode
 sleep 0.5
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$strip_pid/stat"; }
@@ -180,15 +179,12 @@ wait_for 10 counting || fail "the strip does not count without the extension"
 # A strip started now finds no extension: its switch to dock mode says how to enable it.
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" --new-instance &
 second_pid=$!
-pids+=($second_pid)
-second_x11() { xdotool search --all --pid "$second_pid" --name '^ZELTAK - 00:00:00$' 2>/dev/null | head -1; }
-wait_for 20 has second_x11 || fail "the second strip did not open"
-second=$(second_x11)
-notice() { xdotool search --all --onlyvisible --pid "$second_pid" --name '^ZELTAK$' 2>/dev/null | head -1; }
+pids+=("$second_pid")
+wait_window 20 "$second_pid" '^ZELTAK - 00:00:00$' "the second strip" >/dev/null
 # The notice is modal: the action is answered once it closes.
 atspi_action "$second_pid" "ZELTAK - 0" "日付と時刻 " Toggle >/dev/null 2>&1 &
 pids+=($!)
-wait_for 10 has notice || fail "no notice about the missing extension"
+wait_window 10 "$second_pid" '^ZELTAK$' "the notice about the missing extension" >/dev/null
 kill "$second_pid"
 
 # It comes back: the strip docks again.

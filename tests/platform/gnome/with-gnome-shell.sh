@@ -92,7 +92,7 @@ has_name "$ready_name" || { cat "$ZELTAK_SHELL_LOG" >&2; echo "no $ready_name on
 display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$ZELTAK_SHELL_LOG" | head -1)
 [ -n "$display" ] || { cat "$ZELTAK_SHELL_LOG" >&2; echo "no XWayland display in the log" >&2; exit 1; }
 export DISPLAY=$display
-XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+XAUTHORITY=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -1)
 export XAUTHORITY
 export WAYLAND_DISPLAY=wayland-0
 "$@"

@@ -11,6 +11,7 @@ set -euo pipefail
 
 binary=$1
 test_window=$2
+# shellcheck source=../../support/e2e.sh
 . "$(dirname "$0")/../../support/e2e.sh"
 
 kwin=$(command -v kwin_wayland || true)
@@ -25,8 +26,8 @@ cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     # KWin leaves its session child behind (it lives on under init), so it goes by its pid.
     if [ -s "$work/session.pid" ]; then kill "$(cat "$work/session.pid")" 2>/dev/null || true; fi
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-    [ -n "$a11y_pid" ] && kill "$a11y_pid" 2>/dev/null || true
+    [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
+    [ -z "$a11y_pid" ] || kill "$a11y_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     # Killed outright, KWin leaves its XWayland's lock file and socket in /tmp; they go once
     # the process the lock names is gone.
@@ -184,13 +185,14 @@ pids+=($!)
 zeltak_pid=$!
 
 strip_caption="ZELTAK - 00:00:00"
+strip_id=$(wait_window 20 "$zeltak_pid" "^$strip_caption\$" "the strip (an XWayland window)" \
+    cat "$work/zeltak.log")
+# The windows as KWin lists them, native Wayland ones too, which no X client sees.
 shown() { local f; f=$(frame_of "$1") && [ "$f" != none ]; }
 strip_shown() { shown "$strip_caption"; }
-wait_for 20 strip_shown || fail "no strip in KWin: $(cat "$work/zeltak.log")"
+wait_for 10 strip_shown || fail "KWin does not list the strip: $(cat "$work/zeltak.log")"
 targets_shown() { shown "Native target" && shown "X11 target"; }
 wait_for 10 targets_shown || fail "the test windows did not appear"
-strip_id=$(xdotool search --all --pid "$zeltak_pid" --name '^ZELTAK - 00:00:00$' | head -1)
-[ -n "$strip_id" ] || fail "the strip is not an XWayland window"
 
 place "Native target" 300 200 500 250
 place "X11 target" 100 420 600 220
@@ -224,8 +226,8 @@ expect_docked "follows a newly activated XWayland window" 100 420 600
 # Its own windows are never docked to: the log window ("L").
 # (KWin does not activate the strip itself in dock mode: it takes no focus.)
 atspi "$zeltak_pid" "ZELTAK - 0" "履歴表示" Press || fail "no log button"
-log_shown() { shown "ZELTAK - LogView"; }
-wait_for 5 log_shown || fail "the log window did not open"
+wait_window 5 "$zeltak_pid" '^ZELTAK - LogView$' "the log window" >/dev/null
+wait_for 5 shown "ZELTAK - LogView" || fail "KWin does not list the log window"
 activate "ZELTAK - LogView"
 [ "$(active_caption)" = "ZELTAK - LogView" ] || fail "could not activate the log window"
 sleep 1.5
@@ -235,15 +237,14 @@ expect_docked "stays put while the log window is active" 100 420 600
 # waiting in the background.
 atspi "$zeltak_pid" "ZELTAK - LogView" "Open" Press >"$work/open.log" 2>&1 &
 pids+=($!)
-dialog_shown() { shown "Open"; }
-wait_for 10 dialog_shown || fail "the log window's Open opened no dialog"
+wait_window 10 "$zeltak_pid" '^Open$' "the dialog of the log window's Open" >/dev/null
+wait_for 5 shown "Open" || fail "KWin does not list the Open dialog"
 activate "Open"
 [ "$(active_caption)" = "Open" ] || fail "could not activate the Open dialog"
 sleep 1.5
 expect_docked "stays put while its Open dialog is active" 100 420 600
 atspi "$zeltak_pid" "Open" "Cancel|キャンセル" Press || fail "no Cancel in the Open dialog"
-dialog_gone() { ! shown "Open"; }
-wait_for 10 dialog_gone || fail "Cancel did not close the dialog"
+wait_for 10 no_window "$zeltak_pid" '^Open$' || fail "Cancel did not close the dialog"
 # The strip is on every virtual desktop.
 on_all_desktops() { kwin_query "$(by_caption "$1") print(@ (w ? w.onAllDesktops : 'none'));"; }
 [ "$(on_all_desktops "$strip_caption")" = true ] || fail "the strip is not on all desktops"
