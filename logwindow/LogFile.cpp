@@ -1,5 +1,6 @@
 #include "LogFile.h"
 
+#include "Charset.h"
 #include "FileDescriptor.h"
 
 #include <QFile>
@@ -9,10 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
 #include <optional>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,66 +27,8 @@ std::optional<QByteArray> fileName(const QString& path) {
     return name;
 }
 
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (ok()) {
-            iconv_close(m_cd);
-        }
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts all of in. At a sequence it cannot convert, `bad` is called with the rest of
-    // the input and the output so far; it returns how many input bytes to skip, or 0 to give
-    // up (then the result is nullopt).
-    template <typename Bad> std::optional<std::string> convert(std::string_view in, Bad bad) {
-        std::string out;
-        out.reserve(in.size() + in.size() / 2 + 16);
-        char* inPtr = const_cast<char*>(in.data());
-        std::size_t inLeft = in.size();
-        char buffer[16384];
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        while (inLeft > 0) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t r = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) {
-                continue;
-            }
-            // EILSEQ, or EINVAL for a sequence cut off by the end of the input.
-            const std::size_t skip = std::min(bad(std::string_view(inPtr, inLeft), out), inLeft);
-            if (skip == 0) {
-                return std::nullopt;
-            }
-            inPtr += skip;
-            inLeft -= skip;
-        }
-        // A stateful charset may still owe the bytes that return it to its initial state.
-        while (true) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t r = iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (r != static_cast<std::size_t>(-1) || errno != E2BIG) {
-                return out;
-            }
-        }
-    }
-
-private:
-    iconv_t m_cd;
-};
-
-std::optional<std::string> decodeStrict(std::string_view bytes, const char* charset) {
-    Iconv cd("UTF-8", charset);
-    if (!cd.ok()) {
-        return std::nullopt;
-    }
+std::optional<std::string> decodeStrict(std::string_view bytes, const std::string& charset) {
+    CharsetConverter cd("UTF-8", charset);
     return cd.convert(bytes, [](std::string_view, std::string&) { return std::size_t{0}; });
 }
 
@@ -160,8 +100,18 @@ std::string validUtf8(std::string text) {
     return replaceInvalidUtf8(text);
 }
 
+// Charset names are ASCII and compare without regard to case, whatever the locale's own idea of
+// case (a Turkish locale's lower-case I has no dot).
+bool sameCharset(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 bool isUtf8Charset(const std::string& charset) {
-    return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
+    return sameCharset(charset, "UTF-8") || sameCharset(charset, "UTF8");
 }
 
 } // namespace
@@ -271,9 +221,9 @@ bool Replace_File(const QString& path, std::string_view bytes, InPlace inPlace, 
 }
 
 std::string Log_File_Charset() {
-    const char* codeset = nl_langinfo(CODESET);
-    if (!codeset || !*codeset || strcasecmp(codeset, "ANSI_X3.4-1968") == 0 ||
-        strcasecmp(codeset, "ASCII") == 0 || strcasecmp(codeset, "US-ASCII") == 0) {
+    std::string codeset = localeCharset();
+    if (codeset.empty() || sameCharset(codeset, "ANSI_X3.4-1968") ||
+        sameCharset(codeset, "ASCII") || sameCharset(codeset, "US-ASCII")) {
         return "UTF-8";
     }
     return codeset;
@@ -302,13 +252,13 @@ std::string Decode_Log_File(std::string bytes, const std::string& charset) {
         if (isValidUtf8(bytes)) {
             return bytes;
         }
-    } else if (std::optional<std::string> text = decodeStrict(bytes, charset.c_str())) {
+    } else if (std::optional<std::string> text = decodeStrict(bytes, charset)) {
         return validUtf8(std::move(*text));
     }
     if (std::optional<std::string> text = decodeStrict(bytes, "CP932")) {
         return validUtf8(std::move(*text));
     }
-    Iconv cd("UTF-8", charset.c_str());
+    CharsetConverter cd("UTF-8", charset);
     if (utf8 || !cd.ok()) {
         // A charset this system does not know is read as UTF-8 too.
         return replaceInvalidUtf8(bytes);
@@ -320,7 +270,7 @@ std::string Decode_Log_File(std::string bytes, const std::string& charset) {
 }
 
 std::string Encode_Log_File(std::string_view text, const std::string& charset) {
-    Iconv cd(charset.c_str(), "UTF-8");
+    CharsetConverter cd(charset, "UTF-8");
     if (!cd.ok()) {
         return std::string(text);
     }

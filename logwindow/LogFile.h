@@ -53,7 +53,7 @@ enum class InPlace { WhereTheFolderIsShut, Never };
 bool Replace_File(const QString& path, std::string_view bytes, InPlace inPlace,
                   QString* error = nullptr);
 
-// The character set of log files: the locale's (nl_langinfo(CODESET)); UTF-8 where the locale
+// The character set of log files: the locale's; UTF-8 where the locale
 // is plain ASCII (C, POSIX), which has no room for the log's Japanese.
 std::string Log_File_Charset();
 
