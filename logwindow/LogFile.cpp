@@ -1,31 +1,14 @@
 #include "LogFile.h"
 
 #include "Charset.h"
-#include "FileDescriptor.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "FileReplace.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zeltak {
 
 namespace {
-
-// The path as the file system spells it; nullopt for a name no file can have.
-std::optional<QByteArray> fileName(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0')) {
-        return std::nullopt;
-    }
-    return name;
-}
 
 std::optional<std::string> decodeStrict(std::string_view bytes, const std::string& charset) {
     CharsetConverter cd("UTF-8", charset);
@@ -117,107 +100,22 @@ bool isUtf8Charset(const std::string& charset) {
 } // namespace
 
 PathKind Path_Kind(const QString& path) {
-    const std::optional<QByteArray> name = fileName(path);
-    if (!name) {
-        return PathKind::NoFile;
-    }
-    struct stat st {};
-    if (::stat(name->constData(), &st) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? PathKind::NoFile : PathKind::Unknown;
-    }
-    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::NotAFile;
+    return pathKind(path);
 }
 
 LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
+    FileBytes file = readRegularFile(path, limit);
     LogFileRead result;
-    if (Path_Kind(path) != PathKind::RegularFile) {
-        return result;
+    result.status = file.status;
+    if (file.status == ReadStatus::Ok) {
+        // Decoding frees the raw bytes, or hands them on as they are when they are the text.
+        result.text = Decode_Log_File(std::move(file.bytes), Log_File_Charset());
     }
-    const QByteArray name = *fileName(path);
-    // O_NONBLOCK: should the path turn into a FIFO after the test, open() still returns at once
-    // and the check below turns it away.
-    const FileDescriptor file(
-        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const int fd = file.get();
-    if (fd < 0) {
-        result.status =
-            errno == ENOENT || errno == ENOTDIR ? ReadStatus::NoFile : ReadStatus::Unreadable;
-        return result;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return result;
-    }
-    // st_size is only a hint (files under /proc report 0, a file may grow while it is read):
-    // the limit is checked on what is read as well.
-    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
-        result.status = ReadStatus::TooLarge;
-        return result;
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            const auto got = static_cast<std::size_t>(n);
-            if (got > limit - bytes.size()) {
-                result.status = ReadStatus::TooLarge;
-                return result;
-            }
-            if (got > bytes.capacity() - bytes.size()) {
-                // Doubling, but never past the limit.
-                bytes.reserve(std::min(limit, std::max(bytes.size() + got, 2 * bytes.capacity())));
-            }
-            bytes.append(buffer, got);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            result.status = ReadStatus::Unreadable;
-            return result;
-        }
-    }
-    result.status = ReadStatus::Ok;
-    // Decoding frees the raw bytes, or hands them on as they are when they are the text.
-    result.text = Decode_Log_File(std::move(bytes), Log_File_Charset());
     return result;
 }
 
 bool Write_Log_File(const QString& path, std::string_view text) {
-    return Replace_File(path, Encode_Log_File(text, Log_File_Charset()),
-                        InPlace::WhereTheFolderIsShut);
-}
-
-bool Replace_File(const QString& path, std::string_view bytes, InPlace inPlace, QString* error) {
-    QSaveFile file(path);
-    // Qt takes this way only when the folder refuses the temporary file (EACCES) and the file
-    // itself may be written, as in a shared folder: the file is then rewritten in place, as
-    // editors do. Everywhere else the save stays atomic.
-    file.setDirectWriteFallback(inPlace == InPlace::WhereTheFolderIsShut);
-    // Unbuffered: QSaveFile::commit() ignores a failed flush of its own buffer (Qt 6.4) and
-    // would rename the short temporary file over the old one; unbuffered, every write() is
-    // checked here, where a failure can still cancel.
-    const auto fail = [&] {
-        if (error) {
-            *error = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return fail();
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.flush() || !synced(file.handle())) {
-        return fail();
-    }
-    if (!file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return replaceFile(path, Encode_Log_File(text, Log_File_Charset()));
 }
 
 std::string Log_File_Charset() {
