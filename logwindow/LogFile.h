@@ -36,8 +36,8 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit = MaxLogFileByt
 // step: on any failure a file already there stays as it was. false on failure.
 bool Write_Log_File(const QString& path, std::string_view text);
 
-// The character set of log files: the locale's; UTF-8 where the locale
-// is plain ASCII (C, POSIX), which has no room for the log's Japanese.
+// The character set of log files: the locale's; UTF-8 where the locale is plain ASCII (C,
+// POSIX), which has no room for the log's Japanese.
 std::string Log_File_Charset();
 
 // Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing beyond
