@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <string>
+
+#include <sys/sysinfo.h>
 
 namespace zeltak {
 namespace {
@@ -29,13 +30,14 @@ TEST(SystemClock, NeverGoesBack) {
     }
 }
 
-// The kernel's count of the time since the machine started, sleep included: seconds, cut off
-// to the hundredth.
+// The kernel's count of the time since the machine started, sleep included, in whole seconds
+// rounded up. From sysinfo(), not /proc/uptime, which a container may show its own (LXCFS).
 double uptime() {
-    std::ifstream file("/proc/uptime");
-    double seconds = -1;
-    file >> seconds;
-    return seconds;
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0) {
+        return -1;
+    }
+    return static_cast<double>(info.uptime);
 }
 
 // Elapsed time must go on while the machine sleeps, as the uptime does. A wall clock is decades
@@ -47,8 +49,8 @@ TEST(SystemClock, CountsTheTimeSinceTheMachineStartedSleepIncluded) {
     const double reading = static_cast<double>(clock.originSeconds()) + clock.Read_Clock();
     const double after = uptime();
     ASSERT_GT(before, 0.0);
-    EXPECT_GE(reading, before - 1e-6);
-    EXPECT_LT(reading, after + 0.01);
+    EXPECT_GE(reading, before - 1);
+    EXPECT_LE(reading, after);
 }
 
 // The stamp is the wall-clock time in the user's time zone (TZ), not UTC.

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The system clock's uptime case again, in a time namespace whose boot time runs ten days ahead
-# of its monotonic time: there only a clock that counts sleep too agrees with /proc/uptime.
+# of its monotonic time: there only a clock that counts sleep too agrees with the uptime.
 # Exit 77 (skipped) where the kernel has no time namespaces or unshare is refused.
 set -u
 binary=$1
@@ -21,10 +21,12 @@ if [ ${#namespace[@]} -eq 0 ]; then
     exit 77
 fi
 
-outside=$(cut -d' ' -f1 /proc/uptime)
-inside=$("${namespace[@]}" cut -d' ' -f1 /proc/uptime)
-if ! awk -v o="$outside" -v i="$inside" -v d="$offset" 'BEGIN { exit !(i - o > d - 60) }'; then
-    echo "FAIL: the namespace's uptime is $inside s against $outside s outside" >&2
+# Boot time less monotonic time: the time the machine slept, plus the namespace's offset inside.
+ahead='import time; print(time.clock_gettime(time.CLOCK_BOOTTIME) - time.clock_gettime(time.CLOCK_MONOTONIC))'
+outside=$(python3 -c "$ahead")
+inside=$("${namespace[@]}" python3 -c "$ahead")
+if ! awk -v o="$outside" -v i="$inside" -v d="$offset" 'BEGIN { exit !(i - o > d - 1 && i - o < d + 1) }'; then
+    echo "FAIL: in the namespace boot time runs $inside s ahead of monotonic time, outside $outside s" >&2
     exit 1
 fi
 
