@@ -27,17 +27,4 @@ public:
     virtual LocalDateTime Read_LocalTime() = 0;
 };
 
-// CLOCK_BOOTTIME for elapsed time (steady_clock stops during suspend, which would under-count a
-// meeting with the lid closed) and localtime_r() for the stamp. Readings count from the moment
-// the clock was made, so a double keeps sub-microsecond precision for years of uptime.
-class SystemClock final : public Clock {
-public:
-    SystemClock();
-    double Read_Clock() override;
-    LocalDateTime Read_LocalTime() override;
-
-private:
-    long long m_originSeconds = 0;
-};
-
 } // namespace zeltak

@@ -1,94 +1,17 @@
 #include "LogFile.h"
 
-#include "FileDescriptor.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "Charset.h"
+#include "FileReplace.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
 #include <optional>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zeltak {
 
 namespace {
 
-// The path as the file system spells it; nullopt for a name no file can have.
-std::optional<QByteArray> fileName(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0')) {
-        return std::nullopt;
-    }
-    return name;
-}
-
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (ok()) {
-            iconv_close(m_cd);
-        }
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts all of in. At a sequence it cannot convert, `bad` is called with the rest of
-    // the input and the output so far; it returns how many input bytes to skip, or 0 to give
-    // up (then the result is nullopt).
-    template <typename Bad> std::optional<std::string> convert(std::string_view in, Bad bad) {
-        std::string out;
-        out.reserve(in.size() + in.size() / 2 + 16);
-        char* inPtr = const_cast<char*>(in.data());
-        std::size_t inLeft = in.size();
-        char buffer[16384];
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        while (inLeft > 0) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t r = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) {
-                continue;
-            }
-            // EILSEQ, or EINVAL for a sequence cut off by the end of the input.
-            const std::size_t skip = std::min(bad(std::string_view(inPtr, inLeft), out), inLeft);
-            if (skip == 0) {
-                return std::nullopt;
-            }
-            inPtr += skip;
-            inLeft -= skip;
-        }
-        // A stateful charset may still owe the bytes that return it to its initial state.
-        while (true) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t r = iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (r != static_cast<std::size_t>(-1) || errno != E2BIG) {
-                return out;
-            }
-        }
-    }
-
-private:
-    iconv_t m_cd;
-};
-
-std::optional<std::string> decodeStrict(std::string_view bytes, const char* charset) {
-    Iconv cd("UTF-8", charset);
-    if (!cd.ok()) {
-        return std::nullopt;
-    }
+std::optional<std::string> decodeStrict(std::string_view bytes, const std::string& charset) {
+    CharsetConverter cd("UTF-8", charset);
     return cd.convert(bytes, [](std::string_view, std::string&) { return std::size_t{0}; });
 }
 
@@ -160,120 +83,45 @@ std::string validUtf8(std::string text) {
     return replaceInvalidUtf8(text);
 }
 
+// Charset names are ASCII and compare without regard to case, whatever the locale's own idea of
+// case (a Turkish locale's lower-case I has no dot).
+bool sameCharset(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 bool isUtf8Charset(const std::string& charset) {
-    return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
+    return sameCharset(charset, "UTF-8") || sameCharset(charset, "UTF8");
 }
 
 } // namespace
 
 PathKind Path_Kind(const QString& path) {
-    const std::optional<QByteArray> name = fileName(path);
-    if (!name) {
-        return PathKind::NoFile;
-    }
-    struct stat st {};
-    if (::stat(name->constData(), &st) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? PathKind::NoFile : PathKind::Unknown;
-    }
-    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::NotAFile;
+    return pathKind(path);
 }
 
 LogFileRead Read_Log_File(const QString& path, std::size_t limit) {
+    FileBytes file = readRegularFile(path, limit);
     LogFileRead result;
-    if (Path_Kind(path) != PathKind::RegularFile) {
-        return result;
+    result.status = file.status;
+    if (file.status == ReadStatus::Ok) {
+        // Decoding frees the raw bytes, or hands them on as they are when they are the text.
+        result.text = Decode_Log_File(std::move(file.bytes), Log_File_Charset());
     }
-    const QByteArray name = *fileName(path);
-    // O_NONBLOCK: should the path turn into a FIFO after the test, open() still returns at once
-    // and the check below turns it away.
-    const FileDescriptor file(
-        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const int fd = file.get();
-    if (fd < 0) {
-        result.status =
-            errno == ENOENT || errno == ENOTDIR ? ReadStatus::NoFile : ReadStatus::Unreadable;
-        return result;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return result;
-    }
-    // st_size is only a hint (files under /proc report 0, a file may grow while it is read):
-    // the limit is checked on what is read as well.
-    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
-        result.status = ReadStatus::TooLarge;
-        return result;
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            const auto got = static_cast<std::size_t>(n);
-            if (got > limit - bytes.size()) {
-                result.status = ReadStatus::TooLarge;
-                return result;
-            }
-            if (got > bytes.capacity() - bytes.size()) {
-                // Doubling, but never past the limit.
-                bytes.reserve(std::min(limit, std::max(bytes.size() + got, 2 * bytes.capacity())));
-            }
-            bytes.append(buffer, got);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            result.status = ReadStatus::Unreadable;
-            return result;
-        }
-    }
-    result.status = ReadStatus::Ok;
-    // Decoding frees the raw bytes, or hands them on as they are when they are the text.
-    result.text = Decode_Log_File(std::move(bytes), Log_File_Charset());
     return result;
 }
 
 bool Write_Log_File(const QString& path, std::string_view text) {
-    return Replace_File(path, Encode_Log_File(text, Log_File_Charset()),
-                        InPlace::WhereTheFolderIsShut);
-}
-
-bool Replace_File(const QString& path, std::string_view bytes, InPlace inPlace, QString* error) {
-    QSaveFile file(path);
-    // Qt takes this way only when the folder refuses the temporary file (EACCES) and the file
-    // itself may be written, as in a shared folder: the file is then rewritten in place, as
-    // editors do. Everywhere else the save stays atomic.
-    file.setDirectWriteFallback(inPlace == InPlace::WhereTheFolderIsShut);
-    // Unbuffered: QSaveFile::commit() ignores a failed flush of its own buffer (Qt 6.4) and
-    // would rename the short temporary file over the old one; unbuffered, every write() is
-    // checked here, where a failure can still cancel.
-    const auto fail = [&] {
-        if (error) {
-            *error = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return fail();
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.flush() || !synced(file.handle())) {
-        return fail();
-    }
-    if (!file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return replaceFile(path, Encode_Log_File(text, Log_File_Charset()));
 }
 
 std::string Log_File_Charset() {
-    const char* codeset = nl_langinfo(CODESET);
-    if (!codeset || !*codeset || strcasecmp(codeset, "ANSI_X3.4-1968") == 0 ||
-        strcasecmp(codeset, "ASCII") == 0 || strcasecmp(codeset, "US-ASCII") == 0) {
+    std::string codeset = localeCharset();
+    if (codeset.empty() || sameCharset(codeset, "ANSI_X3.4-1968") ||
+        sameCharset(codeset, "ASCII") || sameCharset(codeset, "US-ASCII")) {
         return "UTF-8";
     }
     return codeset;
@@ -302,13 +150,13 @@ std::string Decode_Log_File(std::string bytes, const std::string& charset) {
         if (isValidUtf8(bytes)) {
             return bytes;
         }
-    } else if (std::optional<std::string> text = decodeStrict(bytes, charset.c_str())) {
+    } else if (std::optional<std::string> text = decodeStrict(bytes, charset)) {
         return validUtf8(std::move(*text));
     }
     if (std::optional<std::string> text = decodeStrict(bytes, "CP932")) {
         return validUtf8(std::move(*text));
     }
-    Iconv cd("UTF-8", charset.c_str());
+    CharsetConverter cd("UTF-8", charset);
     if (utf8 || !cd.ok()) {
         // A charset this system does not know is read as UTF-8 too.
         return replaceInvalidUtf8(bytes);
@@ -320,7 +168,7 @@ std::string Decode_Log_File(std::string bytes, const std::string& charset) {
 }
 
 std::string Encode_Log_File(std::string_view text, const std::string& charset) {
-    Iconv cd(charset.c_str(), "UTF-8");
+    CharsetConverter cd(charset, "UTF-8");
     if (!cd.ok()) {
         return std::string(text);
     }

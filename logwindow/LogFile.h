@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileRead.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -8,14 +10,7 @@
 
 namespace zeltak {
 
-// What is at a path, as the file commands see it: a regular file counts whatever its name,
-// hidden (dot) files too; the path is taken exactly as given.
-enum class PathKind {
-    NoFile,      // nothing there, or a path through something that is not a directory
-    RegularFile, // a regular file, or a link to one
-    NotAFile,    // a directory, FIFO, device or socket
-    Unknown,     // the test itself failed (no permission to look, a link loop, ...)
-};
+// What is at a path, as the file commands see it.
 PathKind Path_Kind(const QString& path);
 
 // Open refuses log files larger than this. A history log is a few kilobytes; the window holds
@@ -25,8 +20,6 @@ inline constexpr std::size_t MaxLogFileBytes = std::size_t{128} * 1024 * 1024;
 // The most a log that Open made can hold: each byte of the file at most three in UTF-8 (an
 // invalid byte becomes U+FFFD, a CP932 half-width kana its three bytes).
 inline constexpr std::size_t MaxOpenedLogBytes = 3 * MaxLogFileBytes;
-
-enum class ReadStatus { Ok, NoFile, Unreadable, TooLarge };
 
 struct LogFileRead {
     ReadStatus status = ReadStatus::NoFile;
@@ -43,18 +36,8 @@ LogFileRead Read_Log_File(const QString& path, std::size_t limit = MaxLogFileByt
 // step: on any failure a file already there stays as it was. false on failure.
 bool Write_Log_File(const QString& path, std::string_view text);
 
-// Where the file may be written but its folder not, Save rewrites the file in place; a copy the
-// program keeps for itself must rather stay as it was.
-enum class InPlace { WhereTheFolderIsShut, Never };
-
-// Replaces the file at path with bytes as they are, in one step where the folder allows it. On
-// failure a file already there keeps its bytes (unless rewritten in place) and, when error is
-// given, it receives why.
-bool Replace_File(const QString& path, std::string_view bytes, InPlace inPlace,
-                  QString* error = nullptr);
-
-// The character set of log files: the locale's (nl_langinfo(CODESET)); UTF-8 where the locale
-// is plain ASCII (C, POSIX), which has no room for the log's Japanese.
+// The character set of log files: the locale's; UTF-8 where the locale is plain ASCII (C,
+// POSIX), which has no room for the log's Japanese.
 std::string Log_File_Charset();
 
 // Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing beyond

@@ -16,6 +16,7 @@
 #include "LogTextBox.h"
 #include "ProcStatus.h"
 #include "ScriptedDialogs.h"
+#include "SystemClock.h"
 #include "frmLogView.h"
 #include "frmZELTAK.h"
 

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "SystemClock.h"
 
 #include <ctime>
 
@@ -6,6 +6,7 @@ namespace zeltak {
 
 namespace {
 
+// CLOCK_BOOTTIME goes on through suspend, which CLOCK_MONOTONIC does not.
 timespec bootTime() {
     timespec ts{};
     if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) {
