@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
 #include "ScriptedDialogs.h"
@@ -156,7 +157,6 @@ Theme themes[] = {
     // adwaita-qt's own dark style paints buttons in its colours, not the palette's.
     {"AdwaitaQtDarkStyle", [] { return QApplication::style()->standardPalette(); }, "Adwaita-Dark"},
 };
-INSTANTIATE_TEST_SUITE_P(Themes, ContrastTest, ::testing::ValuesIn(themes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Themes, ContrastTest, ::testing::ValuesIn(themes), zeltak::test::caseName);
 
 } // namespace

@@ -1,5 +1,6 @@
 // The dock follower and the mode switch of the strip, on a made-up window system.
 
+#include "CaseName.h"
 #include "DblClickLabel.h"
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                    OrdinaryPlace},
         FollowCase{"SingleMultiByteCharacterDocks", true, Foreign, W{"日", Ordinary},
                    OrdinaryPlace}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(DockTest, DoubleClickOnTheDateSwitchesBothWays) {
     const QRect client = window->geometry();

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "DblClickLabel.h"
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
@@ -66,24 +67,29 @@ TEST_F(StripKeyboardTest, TabWalksTheStripLeftToRightPastDisabledButtons) {
     EXPECT_EQ(visited, expected);
 }
 
-class PressKeyTest : public StripKeyboardTest, public ::testing::WithParamInterface<Qt::Key> {};
+struct PressKey {
+    const char* name;
+    Qt::Key key;
+};
+
+class PressKeyTest : public StripKeyboardTest, public ::testing::WithParamInterface<PressKey> {};
 
 TEST_P(PressKeyTest, PressesTheFocusedButton) {
     window->btnStart->setFocus();
-    QTest::keyClick(window->btnStart, GetParam());
+    QTest::keyClick(window->btnStart, GetParam().key);
     EXPECT_TRUE(running());
     // While running, the focused Lap button takes a lap per key press.
     window->btnReset->setFocus();
     const size_t before = window->strLogSave().size();
-    QTest::keyClick(window->btnReset, GetParam());
+    QTest::keyClick(window->btnReset, GetParam().key);
     EXPECT_GT(window->strLogSave().size(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PressKeyTest,
-                         ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter),
-                         [](const auto& info) {
-                             return QKeySequence(info.param).toString().toStdString();
-                         });
+                         ::testing::Values(PressKey{"Space", Qt::Key_Space},
+                                           PressKey{"Return", Qt::Key_Return},
+                                           PressKey{"Enter", Qt::Key_Enter}),
+                         zeltak::test::caseName);
 
 TEST_F(StripKeyboardTest, AHeldEnterPressesOnce) {
     window->btnStart->setFocus();

@@ -2,6 +2,7 @@
 // ratios from 1 to 2: the ink of the first and last digits is measured against their
 // neighbours'. The strip keeps its 291 x 19 pixels.
 
+#include "CaseName.h"
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
 #include "ScriptedDialogs.h"
@@ -29,6 +30,7 @@ namespace {
 struct Look {
     const char* style;
     double scale;
+    std::string name;
 };
 
 void PrintTo(const Look& look, std::ostream* os) {
@@ -119,18 +121,15 @@ std::vector<Look> looks() {
     for (const char* style : {"Fusion", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast",
                               "Adwaita-HighContrastInverse"}) {
         for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
-            all.push_back({style, scale});
+            all.push_back(
+                {style, scale,
+                 std::string(style) + "At" + std::to_string(static_cast<int>(scale * 100))});
         }
     }
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, TimeDisplayTest, ::testing::ValuesIn(looks()),
-                         [](const auto& info) {
-                             std::string name = info.param.style;
-                             std::erase(name, '-');
-                             return name + "At" +
-                                    std::to_string(static_cast<int>(info.param.scale * 100));
-                         });
+                         zeltak::test::caseName);
 
 } // namespace

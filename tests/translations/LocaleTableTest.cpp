@@ -1,4 +1,5 @@
 #include "Backends.h"
+#include "CaseName.h"
 #include "DblClickLabel.h"
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
@@ -213,6 +214,6 @@ const Row Rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleTableTest, ::testing::ValuesIn(Rows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 } // namespace
