@@ -12,8 +12,7 @@ namespace zeltak::test {
 // "Adwaita-Dark" reads AdwaitaDark. Given as the last argument of INSTANTIATE_TEST_SUITE_P, in
 // place of a lambda there: a lambda's parameter in that macro shadows the macro's own `info`.
 struct CaseName {
-    template <typename Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+    template <typename Row> std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
         std::string name;
         for (const char c : std::string_view(row.param.name)) {
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
