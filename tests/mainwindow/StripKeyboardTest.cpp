@@ -1,8 +1,6 @@
 #include "CaseName.h"
 #include "DblClickLabel.h"
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "StripFixture.h"
 #include "frmZELTAK.h"
 
 #include <QAccessible>
@@ -21,17 +19,13 @@
 
 #include <memory>
 
-using zeltak::test::FakeClock;
-using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::StripFixture;
 
 namespace {
 
-class StripKeyboardTest : public ::testing::Test {
+class StripKeyboardTest : public StripFixture {
 protected:
     StripKeyboardTest() {
-        window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        window->Form_Load();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
@@ -46,11 +40,6 @@ protected:
         }
         return nullptr;
     }
-
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> window;
 };
 
 TEST_F(StripKeyboardTest, TabWalksTheStripLeftToRightPastDisabledButtons) {

@@ -3,9 +3,7 @@
 // neighbours'. The strip keeps its 291 x 19 pixels.
 
 #include "CaseName.h"
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "StripFixture.h"
 #include "frmZELTAK.h"
 
 #include <QApplication>
@@ -21,9 +19,7 @@
 #include <string>
 #include <vector>
 
-using zeltak::test::FakeClock;
-using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::StripFixture;
 
 namespace {
 
@@ -70,25 +66,21 @@ std::vector<int> inkPerGlyph(const QImage& image) {
     return glyphs;
 }
 
-class TimeDisplayTest : public ::testing::TestWithParam<Look> {
+class TimeDisplayTest : public StripFixture, public ::testing::WithParamInterface<Look> {
 protected:
+    TimeDisplayTest() : StripFixture(Load::Later) {}
+
     void SetUp() override {
         QStyle* style = QStyleFactory::create(QString::fromUtf8(GetParam().style));
         ASSERT_NE(style, nullptr) << "no style " << GetParam().style
                                   << ": is adwaita-qt6 installed?";
         QApplication::setStyle(style);
-        window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        window->Form_Load();
+        loadStrip();
     }
     void TearDown() override {
         window.reset();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
-
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> window;
 };
 
 void expectWholeDigits(QLineEdit* box, double scale) {
