@@ -30,6 +30,7 @@ protected:
     // Lets the strip drop an unloaded log window (it deletes it later).
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    // Beside the log window, the fixture's window is the strip.
     std::unique_ptr<frmZELTAK>& strip = window;
 };
 
