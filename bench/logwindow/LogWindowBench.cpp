@@ -311,8 +311,8 @@ void coldStart() {
     const double show = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     std::printf("cold Form_Load + first paint %6.2f ms  RSS +%5.2f MiB  image libraries: %s\n"
                 "then the first L          %6.2f ms  RSS +%5.2f MiB  image libraries: %s\n",
-                load, (afterLoad - before) / 1024.0, loadLibraries.c_str(), show,
-                (rssKiB() - afterLoad) / 1024.0, imageLibraries().c_str());
+                load, static_cast<double>(afterLoad - before) / 1024.0, loadLibraries.c_str(), show,
+                static_cast<double>(rssKiB() - afterLoad) / 1024.0, imageLibraries().c_str());
     std::fflush(stdout);
 }
 

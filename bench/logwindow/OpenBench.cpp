@@ -144,11 +144,16 @@ int runCase(const Case& c, int argc, char** argv) {
     const qint64 total = clock.elapsed();
     longestStall = std::max(longestStall, total - lastTick);
 
-    std::printf("%-9s file %7.1f MB  open %8.2f s  longest stall %8.3f s (Open's own call "
-                "%.3f s)  peak %7.1f MB (%.1fx file; %.1f MB before)  log %s\n",
-                c.name, fileSize / 1e6, total / 1e3, longestStall / 1e3, openCall / 1e3,
-                peakKiB() / 1024.0, (peakKiB() - before) * 1024.0 / static_cast<double>(fileSize),
-                before / 1024.0, log.strLogSave().size() == fileSize ? "ok" : "DIFFERENT");
+    const auto asDouble = [](auto n) {
+        return static_cast<double>(n);
+    };
+    std::printf(
+        "%-9s file %7.1f MB  open %8.2f s  longest stall %8.3f s (Open's own call "
+        "%.3f s)  peak %7.1f MB (%.1fx file; %.1f MB before)  log %s\n",
+        c.name, asDouble(fileSize) / 1e6, asDouble(total) / 1e3, asDouble(longestStall) / 1e3,
+        asDouble(openCall) / 1e3, asDouble(peakKiB()) / 1024.0,
+        asDouble(peakKiB() - before) * 1024.0 / asDouble(fileSize), asDouble(before) / 1024.0,
+        log.strLogSave().size() == fileSize ? "ok" : "DIFFERENT");
     std::fflush(stdout);
     log.setView(nullptr);
     return 0;

@@ -1,4 +1,5 @@
 #include "SingleInstance.h"
+#include "CaseName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -418,6 +419,6 @@ const Session sessions[] = {
     {"NonAsciiIsReplaced", ":9\xc3\xa9", "", "_9_"},
 };
 INSTANTIATE_TEST_SUITE_P(Displays, SessionNameTest, ::testing::ValuesIn(sessions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 } // namespace

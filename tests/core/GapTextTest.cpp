@@ -20,7 +20,7 @@ TEST(GapText, EveryEditGivesTheSameBytesAsAString) {
             return std::uniform_int_distribution<std::size_t>(0, n)(random);
         };
         const std::string added(pick(i % 100 == 0 ? 3000 : 40), static_cast<char>('a' + i % 26));
-        const unsigned kind = random() % 10;
+        const auto kind = random() % 10;
         if (kind < 4) {
             text.prepend(added);
             want.insert(0, added);

@@ -1,4 +1,5 @@
 #include "LogFileText.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"TabsKept", " <00:00:05>  00:00:05\t\r\n\tx\t",
                                 " <00:00:05>  00:00:05\t\r\n\tx\t\r\n"},
                       LinesCase{"Utf8Kept", "会議\r\n", "会議\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST(LogFileText, AddsOneCrLf) {
     EXPECT_EQ(Log_File_Text(""), "\r\n");

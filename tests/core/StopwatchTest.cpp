@@ -1,4 +1,5 @@
 #include "Stopwatch.h"
+#include "CaseName.h"
 #include "FakeClock.h"
 #include "FakeViews.h"
 #include "HistoryLog.h"
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     f.watch.Lap_Or_Reset();
                                 },
                                 true, true, false, false, "R", 0, false, "00:00:00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 // --- A whole run, wherever the clock's readings are ----------------------------------------
 
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Origins, StopwatchRunTest,
                          ::testing::Values(OriginCase{"AtBoot", 0.0},
                                            OriginCase{"AfterFiveWeeks", 3e6},
                                            OriginCase{"AfterAYear", 365 * 86400.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 // --- Edge cases of the commands -------------------------------------------------------------
 
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CaptionCase{"ExactII", "II", true}, CaptionCase{"Reset", "R", false},
                       CaptionCase{"LowerCase", "ii", false}, CaptionCase{"MixedCase", "Ii", false},
                       CaptionCase{"TrailingSpace", "II ", false}, CaptionCase{"Empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 } // namespace
 } // namespace zeltak

@@ -1,4 +1,5 @@
 #include "TimeFormat.h"
+#include "CaseName.h"
 #include "FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         DurationCase{"NegativeFraction", -0.4, "00:00:00"},
         DurationCase{"NegativeDay", -86400, "00:00:00"},
         DurationCase{"NaN", std::numeric_limits<double>::quiet_NaN(), "00:00:00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 struct StampCase {
     const char* name;
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{"PaddedMorning", {2026, 1, 3, 9, 5, 0}, " 01/03 09:05"},
                       StampCase{"Midnight", {2026, 7, 1, 0, 0, 0}, " 07/01 00:00"},
                       StampCase{"LastMinuteOfYear", {2025, 12, 31, 23, 59, 59}, " 12/31 23:59"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST(FormatStamp, ReadsTheWallClock) {
     test::FakeClock clock;

@@ -3,6 +3,7 @@
 // user gets the scale: an environment variable, the Xft.dpi resource, or monitors of their own
 // factor.
 
+#include "CaseName.h"
 #include "PrivateXServer.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   866,
                   300}),
-    [](const ::testing::TestParamInfo<HiDpiCase>& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 } // namespace

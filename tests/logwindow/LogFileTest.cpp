@@ -1,4 +1,5 @@
 #include "LogFile.h"
+#include "CaseName.h"
 #include "FullDisk.h"
 #include "LogTextBox.h"
 #include "LogWindowFixture.h"
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "b\r\n"},
                       OpenCase{"HiddenFile", ".hidden", "dot\r\n", "dot\r\n"},
                       OpenCase{"NameEndingInASpace", "name ", "space\r\n", "space\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(LogFileCommandsTest, AUserEditAfterOpenKeepsTheLoneLfOfTheFile) {
     writeFile("lf.log", "a\nb\r\nc\r\n");
@@ -104,33 +105,33 @@ TEST_P(OpenNoFileTest, SaysTheFileDoesNotExistAndKeepsTheLog) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, OpenNoFileTest,
     ::testing::Values(NoFileCase{"Missing",
-                                 [](const auto& t) {
-                                     return t.path("missing.log");
+                                 [](const auto& test) {
+                                     return test.path("missing.log");
                                  }},
                       NoFileCase{"Directory",
-                                 [](const auto& t) {
-                                     return t.path(".");
+                                 [](const auto& test) {
+                                     return test.path(".");
                                  }},
                       NoFileCase{"FifoWithoutWriter",
-                                 [](const auto& t) {
-                                     const QString fifo = t.path("fifo");
+                                 [](const auto& test) {
+                                     const QString fifo = test.path("fifo");
                                      EXPECT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600),
                                                0);
                                      return fifo;
                                  }},
                       NoFileCase{"BelowARegularFile",
-                                 [](const auto& t) {
-                                     return t.path("plain/x.log");
+                                 [](const auto& test) {
+                                     return test.path("plain/x.log");
                                  }},
                       NoFileCase{"TrimmedNameDoesNotCount",
-                                 [](const auto& t) {
-                                     return t.path("plain ");
+                                 [](const auto& test) {
+                                     return test.path("plain ");
                                  }},
                       NoFileCase{"Empty",
                                  [](const auto&) {
                                      return QString();
                                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(LogFileCommandsTest, AFileThatExistsButCannotBeReadLeavesTheLogAsItWas) {
     // Reading /proc/self/mem at offset 0 fails with EIO, even for root.
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OpenTooLargeTest,
                          ::testing::Values(TooLargeCase{"OneByteOverTheLimit",
                                                         off_t(zeltak::MaxLogFileBytes) + 1},
                                            TooLargeCase{"SixtyFourGigabytes", off_t{64} << 30}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 // The limit holds for what a file really gives, not only for the size it reports.
 struct LimitCase {
@@ -190,15 +191,15 @@ TEST_P(ReadLimitTest, ReadsUpToTheLimitAndNoFurther) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadLimitTest,
                          ::testing::Values(LimitCase{"AtTheLimit",
-                                                     [](const auto& t) {
-                                                         t.writeFile("16", std::string(16, 'a'));
-                                                         return t.path("16");
+                                                     [](const auto& test) {
+                                                         test.writeFile("16", std::string(16, 'a'));
+                                                         return test.path("16");
                                                      },
                                                      zeltak::ReadStatus::Ok},
                                            LimitCase{"OneByteOver",
-                                                     [](const auto& t) {
-                                                         t.writeFile("17", std::string(17, 'a'));
-                                                         return t.path("17");
+                                                     [](const auto& test) {
+                                                         test.writeFile("17", std::string(17, 'a'));
+                                                         return test.path("17");
                                                      },
                                                      zeltak::ReadStatus::TooLarge},
                                            // Reports a size of 0 and gives far more than 16 bytes.
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadLimitTest,
                                                          return QStringLiteral("/proc/self/status");
                                                      },
                                                      zeltak::ReadStatus::TooLarge}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 TEST_F(LogFileCommandsTest, RunningOutOfMemoryInOpenSaysSoAndKeepsTheLog) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -390,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, SaveOnAFullDiskTest,
                                            FullDiskCase{"ReplacingAFileWithALogLargerThanTheDisk",
                                                         true, 100000},
                                            FullDiskCase{"NewFile", false, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 // Saves as the plain user `nobody` through a helper that drops root (the suite runs as root),
 // into a log.txt owned by that user, in a folder it may or may not write.
@@ -481,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, SaveAsAPlainUserCasesTest,
     ::testing::Values(PlainUserCase{"FolderNotWritableRewritesInPlace", false, true},
                       PlainUserCase{"FolderWritableReplacesAtomically", true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(SaveAsAPlainUserTest, AWriteInPlaceThatFailsHalfWayIsReported) {
     const QString log = makeLog(false);
@@ -511,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetCase{"EucJp", "EUC-JP", "\xE6\x97\xA5\t\r\n", "\xC6\xFC\t\r\n"},
                       CharsetCase{"UnrepresentableBecomesQuestionMark", "ISO-8859-1",
                                   "\xC3\xA9\xE6\x97\xA5\r\n", "\xE9?\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST(LogFileCharsetTest, ReadsEucJpInAnEucJpLocaleAndCp932WhereEucJpIsInvalid) {
     EXPECT_EQ(zeltak::Decode_Log_File("\xC6\xFC", "EUC-JP"), "\xE6\x97\xA5");
@@ -584,6 +585,6 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"UnknownCharsetReadsAsUtf8", "NO-SUCH-CHARSET", "\xE6\x97\xA5\xED\xA0\x80" + Ff,
                    "\xE6\x97\xA5" + Fffd + Fffd + Fffd + Fffd},
         DecodeCase{"InvalidInAnotherCharset", "EUC-JP", "\xC6\xFC" + Ff, "\xE6\x97\xA5" + Fffd}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "LogTextBox.h"
+#include "CaseName.h"
 #include "LogFileText.h"
 #include "LogWindowFixture.h"
 
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"LongLineEndingAtACut", LongRun + "\r\n" + LongRun + LongRun + "\n"},
         RoundTrip{"LongLineCutNextToASurrogatePair", std::string(LogTextBox::LongLine - 1, 'x') +
                                                          "\xF0\x9F\x98\x80" + LongRun + "\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(LogTextBoxTest, ALongLineIsShownInPiecesThatNoKeystrokeHasToLayOutWhole) {
     const std::string line(10 * LogTextBox::LongLine + 5, 'x');
@@ -162,38 +163,39 @@ void at(LogTextBoxTest& t, int position, std::initializer_list<Qt::Key> keys) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, UndoRedoTest,
     ::testing::Values(EditCase{"DeleteJoinsLfLines", "a\nb\nc\r\n",
-                               [](auto& t) { at(t, 3, {Qt::Key_Delete}); }, "a\nbc\r\n"},
+                               [](auto& test) { at(test, 3, {Qt::Key_Delete}); }, "a\nbc\r\n"},
                       EditCase{"BackspaceJoinsCrLines", "a\rb\rc",
-                               [](auto& t) { at(t, 2, {Qt::Key_Backspace}); }, "ab\rc"},
+                               [](auto& test) { at(test, 2, {Qt::Key_Backspace}); }, "ab\rc"},
                       EditCase{"EnterSplitsAnLfLine", "ab\ncd\r\n",
-                               [](auto& t) { at(t, 1, {Qt::Key_Return}); }, "a\r\nb\ncd\r\n"},
+                               [](auto& test) { at(test, 1, {Qt::Key_Return}); }, "a\r\nb\ncd\r\n"},
                       EditCase{"EnterOnAnEmptyLine", "a\n\nb\r",
-                               [](auto& t) {
-                                   at(t, 2, {Qt::Key_Return, Qt::Key_Return});
+                               [](auto& test) {
+                                   at(test, 2, {Qt::Key_Return, Qt::Key_Return});
                                },
                                "a\n\r\n\r\n\nb\r"},
-                      EditCase{"TypingAcrossLines", "a\nb\rc\n",
-                               [](auto& t) {
-                                   at(t, 1, {Qt::Key_X, Qt::Key_Return, Qt::Key_Y, Qt::Key_Delete});
-                                   at(t, 0, {Qt::Key_Delete, Qt::Key_Delete});
-                               },
-                               "\r\nyb\rc\n"},
+                      EditCase{
+                          "TypingAcrossLines", "a\nb\rc\n",
+                          [](auto& test) {
+                              at(test, 1, {Qt::Key_X, Qt::Key_Return, Qt::Key_Y, Qt::Key_Delete});
+                              at(test, 0, {Qt::Key_Delete, Qt::Key_Delete});
+                          },
+                          "\r\nyb\rc\n"},
                       EditCase{"SelectionOverBreaksReplaced", "ab\ncd\re\r\nf\n",
-                               [](auto& t) {
-                                   t.placeCursor(1);
+                               [](auto& test) {
+                                   test.placeCursor(1);
                                    for (int i = 0; i < 7; ++i) {
-                                       t.key(Qt::Key_Right, Qt::ShiftModifier);
+                                       test.key(Qt::Key_Right, Qt::ShiftModifier);
                                    }
-                                   t.key(Qt::Key_Delete);
+                                   test.key(Qt::Key_Delete);
                                },
                                "af\n"},
                       EditCase{"PastedLinesAtAnLfLine", "a\nb\n",
-                               [](auto& t) {
-                                   t.placeCursor(1);
-                                   t.view->txtLog->insertPlainText(QStringLiteral("1\n2"));
+                               [](auto& test) {
+                                   test.placeCursor(1);
+                                   test.view->txtLog->insertPlainText(QStringLiteral("1\n2"));
                                },
                                "a1\r\n2\nb\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(LogTextBoxTest, UndoAfterOpenKeepsALoneLfAsSaveShows) {
     writeFile("abc.log", "a\nb\nc");
@@ -341,35 +343,36 @@ TEST_P(MidFillTest, TheBoxCatchesUpWithTheLog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, MidFillTest,
-    ::testing::Values(MidFillCase{"AnEntry", [](auto& t) { t.log.Add_Entry("new"); },
+    ::testing::Values(MidFillCase{"AnEntry", [](auto& test) { test.log.Add_Entry("new"); },
                                   [](const std::string& big) {
                                       return "new\t\r\n" + big;
                                   }},
-                      MidFillCase{"Clear", [](auto& t) { t.log.Clear(); },
+                      MidFillCase{"Clear", [](auto& test) { test.log.Clear(); },
                                   [](const std::string&) {
                                       return std::string();
                                   }},
                       MidFillCase{"NewConfirmed",
-                                  [](auto& t) {
-                                      t.dialogs.answers.push_back(zeltak::vbOK);
-                                      t.view->mnuNew->trigger();
+                                  [](auto& test) {
+                                      test.dialogs.answers.push_back(zeltak::vbOK);
+                                      test.view->mnuNew->trigger();
                                   },
                                   [](const std::string&) {
                                       return std::string();
                                   }},
                       MidFillCase{"OpenOfASmallFile",
-                                  [](auto& t) {
-                                      t.writeFile("small.log", "small\r\nfile");
-                                      t.open(t.path("small.log"));
+                                  [](auto& test) {
+                                      test.writeFile("small.log", "small\r\nfile");
+                                      test.open(test.path("small.log"));
                                   },
                                   [](const std::string&) {
                                       return std::string("small\r\nfile\r\n");
                                   }},
-                      MidFillCase{"ASecondLongFill", [](auto& t) { t.load(bigLog() + "tail\r\n"); },
+                      MidFillCase{"ASecondLongFill",
+                                  [](auto& test) { test.load(bigLog() + "tail\r\n"); },
                                   [](const std::string& big) {
                                       return big + "tail\r\n";
                                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(LogTextBoxTest, ClosingTheWindowMidFillKeepsTheWholeLog) {
     const std::string big = bigLog();

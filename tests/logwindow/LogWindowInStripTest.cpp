@@ -1,6 +1,4 @@
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "StripFixture.h"
 #include "Twips.h"
 #include "frmLogView.h"
 #include "frmZELTAK.h"
@@ -27,22 +25,13 @@ using namespace zeltak::test;
 
 namespace {
 
-class LogWindowInStripTest : public ::testing::Test {
+class LogWindowInStripTest : public StripFixture {
 protected:
-    LogWindowInStripTest() {
-        strip = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        strip->Form_Load();
-    }
-
-    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
     // Lets the strip drop an unloaded log window (it deletes it later).
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> strip;
+    // Beside the log window, the fixture's window is the strip.
+    std::unique_ptr<frmZELTAK>& strip = window;
 };
 
 TEST_F(LogWindowInStripTest, LAfterEndOpensAFreshWindowBelowTheStripWithTheWholeLog) {

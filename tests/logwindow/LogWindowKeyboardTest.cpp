@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "LogWindowFixture.h"
 
 #include <QAccessible>
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, LogWindowShortcutTest,
                          ::testing::Values(Shortcut{"New", QKeySequence(Qt::CTRL | Qt::Key_N)},
                                            Shortcut{"Open", QKeySequence(Qt::CTRL | Qt::Key_O)},
                                            Shortcut{"Save", QKeySequence(Qt::CTRL | Qt::Key_S)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 TEST_F(LogWindowKeyboardTest, TheLogBoxIsNamedForScreenReaders) {
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(view->txtLog);

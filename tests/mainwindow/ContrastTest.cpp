@@ -1,6 +1,5 @@
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "CaseName.h"
+#include "StripFixture.h"
 #include "frmZELTAK.h"
 
 #include <QApplication>
@@ -16,9 +15,7 @@
 #include <map>
 #include <memory>
 
-using zeltak::test::FakeClock;
-using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::StripFixture;
 
 namespace {
 
@@ -106,27 +103,23 @@ void PrintTo(const Theme& theme, std::ostream* os) {
     *os << theme.name;
 }
 
-class ContrastTest : public ::testing::TestWithParam<Theme> {
+class ContrastTest : public StripFixture, public ::testing::WithParamInterface<Theme> {
 protected:
+    ContrastTest() : StripFixture(Load::Later) {}
+
     void SetUp() override {
         QStyle* style = QStyleFactory::create(QString::fromUtf8(GetParam().style));
         ASSERT_NE(style, nullptr) << "no style " << GetParam().style
                                   << ": is adwaita-qt6 installed?";
         QApplication::setStyle(style);
         QApplication::setPalette(GetParam().palette());
-        window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        window->Form_Load();
+        loadStrip();
     }
     void TearDown() override {
         window.reset();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
-
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> window;
 };
 
 TEST_P(ContrastTest, DigitsAndStartReadClearly) {
@@ -156,7 +149,6 @@ Theme themes[] = {
     // adwaita-qt's own dark style paints buttons in its colours, not the palette's.
     {"AdwaitaQtDarkStyle", [] { return QApplication::style()->standardPalette(); }, "Adwaita-Dark"},
 };
-INSTANTIATE_TEST_SUITE_P(Themes, ContrastTest, ::testing::ValuesIn(themes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Themes, ContrastTest, ::testing::ValuesIn(themes), zeltak::test::caseName);
 
 } // namespace

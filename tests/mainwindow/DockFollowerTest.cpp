@@ -1,9 +1,9 @@
 // The dock follower and the mode switch of the strip, on a made-up window system.
 
+#include "CaseName.h"
 #include "DblClickLabel.h"
-#include "FakeClock.h"
 #include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "StripFixture.h"
 #include "Toolkit.h"
 #include "frmZELTAK.h"
 
@@ -19,9 +19,8 @@ using zeltak::ScreenRect;
 using zeltak::WindowHandle;
 using zeltak::windowLeft;
 using zeltak::windowTop;
-using zeltak::test::FakeClock;
 using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::StripFixture;
 
 namespace {
 
@@ -38,13 +37,8 @@ std::ostream& operator<<(std::ostream& os, const Place& p) {
     return os << "Left " << p.left << ", Top " << p.top << " twips";
 }
 
-class DockTest : public ::testing::Test {
+class DockTest : public StripFixture {
 protected:
-    DockTest() {
-        window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        window->Form_Load();
-    }
-
     WindowHandle strip() const { return static_cast<WindowHandle>(window->winId()); }
 
     Place place() const { return {windowLeft(window.get()), windowTop(window.get())}; }
@@ -54,11 +48,6 @@ protected:
         windowSystem.foreground = Foreign;
         window->Timer2_Timer();
     }
-
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> window;
 };
 
 // One second of the follower with a given front window. `expected` is the strip's new place
@@ -142,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    OrdinaryPlace},
         FollowCase{"SingleMultiByteCharacterDocks", true, Foreign, W{"日", Ordinary},
                    OrdinaryPlace}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(DockTest, DoubleClickOnTheDateSwitchesBothWays) {
     const QRect client = window->geometry();

@@ -1,7 +1,5 @@
 #include "DblClickLabel.h"
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "StripFixture.h"
 #include "frmLogView.h"
 #include "frmZELTAK.h"
 
@@ -15,21 +13,12 @@
 
 #include <memory>
 
-using zeltak::test::FakeClock;
-using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::StripFixture;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public StripFixture {
 protected:
-    MainWindowTest() {
-        window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [this] { ++ends; });
-        window->Form_Load();
-    }
-
-    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
     // What the user sees: display, caption and which buttons they can press.
     struct Strip {
         std::string display;
@@ -62,12 +51,6 @@ protected:
     }
 
     std::string logBoxText() const { return window->logView().txtLog->toPlainText().toStdString(); }
-
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    int ends = 0;
-    std::unique_ptr<frmZELTAK> window;
 };
 
 void expectStrip(const auto& actual, const auto& expected) {

@@ -1,7 +1,6 @@
+#include "CaseName.h"
 #include "DblClickLabel.h"
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "StripFixture.h"
 #include "frmZELTAK.h"
 
 #include <QAccessible>
@@ -20,17 +19,13 @@
 
 #include <memory>
 
-using zeltak::test::FakeClock;
-using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::StripFixture;
 
 namespace {
 
-class StripKeyboardTest : public ::testing::Test {
+class StripKeyboardTest : public StripFixture {
 protected:
     StripKeyboardTest() {
-        window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        window->Form_Load();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
@@ -45,11 +40,6 @@ protected:
         }
         return nullptr;
     }
-
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> window;
 };
 
 TEST_F(StripKeyboardTest, TabWalksTheStripLeftToRightPastDisabledButtons) {
@@ -66,24 +56,29 @@ TEST_F(StripKeyboardTest, TabWalksTheStripLeftToRightPastDisabledButtons) {
     EXPECT_EQ(visited, expected);
 }
 
-class PressKeyTest : public StripKeyboardTest, public ::testing::WithParamInterface<Qt::Key> {};
+struct PressKey {
+    const char* name;
+    Qt::Key key;
+};
+
+class PressKeyTest : public StripKeyboardTest, public ::testing::WithParamInterface<PressKey> {};
 
 TEST_P(PressKeyTest, PressesTheFocusedButton) {
     window->btnStart->setFocus();
-    QTest::keyClick(window->btnStart, GetParam());
+    QTest::keyClick(window->btnStart, GetParam().key);
     EXPECT_TRUE(running());
     // While running, the focused Lap button takes a lap per key press.
     window->btnReset->setFocus();
     const size_t before = window->strLogSave().size();
-    QTest::keyClick(window->btnReset, GetParam());
+    QTest::keyClick(window->btnReset, GetParam().key);
     EXPECT_GT(window->strLogSave().size(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PressKeyTest,
-                         ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter),
-                         [](const auto& info) {
-                             return QKeySequence(info.param).toString().toStdString();
-                         });
+                         ::testing::Values(PressKey{"Space", Qt::Key_Space},
+                                           PressKey{"Return", Qt::Key_Return},
+                                           PressKey{"Enter", Qt::Key_Enter}),
+                         zeltak::test::caseName);
 
 TEST_F(StripKeyboardTest, AHeldEnterPressesOnce) {
     window->btnStart->setFocus();

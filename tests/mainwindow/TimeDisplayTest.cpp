@@ -2,9 +2,8 @@
 // ratios from 1 to 2: the ink of the first and last digits is measured against their
 // neighbours'. The strip keeps its 291 x 19 pixels.
 
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "CaseName.h"
+#include "StripFixture.h"
 #include "frmZELTAK.h"
 
 #include <QApplication>
@@ -20,15 +19,14 @@
 #include <string>
 #include <vector>
 
-using zeltak::test::FakeClock;
-using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::StripFixture;
 
 namespace {
 
 struct Look {
     const char* style;
     double scale;
+    std::string name;
 };
 
 void PrintTo(const Look& look, std::ostream* os) {
@@ -68,25 +66,21 @@ std::vector<int> inkPerGlyph(const QImage& image) {
     return glyphs;
 }
 
-class TimeDisplayTest : public ::testing::TestWithParam<Look> {
+class TimeDisplayTest : public StripFixture, public ::testing::WithParamInterface<Look> {
 protected:
+    TimeDisplayTest() : StripFixture(Load::Later) {}
+
     void SetUp() override {
         QStyle* style = QStyleFactory::create(QString::fromUtf8(GetParam().style));
         ASSERT_NE(style, nullptr) << "no style " << GetParam().style
                                   << ": is adwaita-qt6 installed?";
         QApplication::setStyle(style);
-        window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        window->Form_Load();
+        loadStrip();
     }
     void TearDown() override {
         window.reset();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
-
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> window;
 };
 
 void expectWholeDigits(QLineEdit* box, double scale) {
@@ -119,18 +113,15 @@ std::vector<Look> looks() {
     for (const char* style : {"Fusion", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast",
                               "Adwaita-HighContrastInverse"}) {
         for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
-            all.push_back({style, scale});
+            all.push_back(
+                {style, scale,
+                 std::string(style) + "At" + std::to_string(static_cast<int>(scale * 100))});
         }
     }
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, TimeDisplayTest, ::testing::ValuesIn(looks()),
-                         [](const auto& info) {
-                             std::string name = info.param.style;
-                             std::erase(name, '-');
-                             return name + "At" +
-                                    std::to_string(static_cast<int>(info.param.scale * 100));
-                         });
+                         zeltak::test::caseName);
 
 } // namespace

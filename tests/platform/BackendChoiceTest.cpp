@@ -2,6 +2,7 @@
 // are made up; the real makers are not called.
 
 #include "Backends.h"
+#include "CaseName.h"
 #include "FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Backend::X11},
         SessionCase{"WaylandOnlyWithNothingToTalkTo", plasma, false, false, false, Backend::Null},
         SessionCase{"NoDisplayAtAll", {}, false, false, false, Backend::Null}),
-    [](const ::testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "Backends.h"
+#include "CaseName.h"
 #include "DblClickLabel.h"
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "ScriptedDialogs.h"
+#include "StripFixture.h"
 #include "Toolkit.h"
 #include "Translations.h"
 #include "frmLogView.h"
@@ -20,9 +19,7 @@
 
 using zeltak::LocaleEnvironment;
 using zeltak::ProgramTexts;
-using zeltak::test::FakeClock;
-using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::StripFixture;
 
 namespace {
 
@@ -102,15 +99,17 @@ void PrintTo(const Row& row, std::ostream* os) {
     *os << row.lang;
 }
 
-class LocaleTableTest : public ::testing::TestWithParam<Row> {
+class LocaleTableTest : public StripFixture, public ::testing::WithParamInterface<Row> {
 protected:
     LocaleTableTest()
-        : texts(LocaleEnvironment{{}, {}, QString::fromUtf8(GetParam().lang), {}},
+        : StripFixture(Load::Later),
+          texts(LocaleEnvironment{{}, {}, QString::fromUtf8(GetParam().lang), {}},
                 {QStringLiteral(ZELTAK_TRANSLATIONS_DIR)}) {
         texts.install();
-        window = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        window->Form_Load();
+        loadStrip();
     }
+    // The strip goes before its texts.
+    ~LocaleTableTest() override { window.reset(); }
 
     Texts shown() {
         Texts t;
@@ -175,10 +174,6 @@ protected:
     }
 
     ProgramTexts texts;
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> window;
 };
 
 TEST_P(LocaleTableTest, StripLogWindowAndMessagesSpeakTheLocalesLanguage) {
@@ -213,6 +208,6 @@ const Row Rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleTableTest, ::testing::ValuesIn(Rows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "Translations.h"
 
 #include <QSet>
@@ -62,6 +63,6 @@ const Choice Choices[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Locales, LanguageChoiceTest, ::testing::ValuesIn(Choices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 } // namespace

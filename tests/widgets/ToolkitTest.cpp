@@ -1,4 +1,5 @@
 #include "Toolkit.h"
+#include "CaseName.h"
 #include "Dialogs.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"NearTheRightEdge", {600, 110}, Edge::FlushRight},
                       Placement{"NearTheBottom", {128, 600}, Edge::FlushBottom},
                       Placement{"OffTheTopLeft", {-50, -20}, Edge::ScreenOrigin}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 // The real file dialogs open over the log window, not centred on it where a larger dialog
 // would reach up under the strip.

@@ -1,6 +1,7 @@
 // The xcb backend against a real X server with openbox, on a connection of the test's own.
 
 #include "X11WindowSystem.h"
+#include "CaseName.h"
 #include "XcbTestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"TruncatedSequenceNotSplit", "\xe3\x81\x82\xe3\x81", std::nullopt, 2,
                   "\u3042\uFFFD"},
         TitleCase{"EndsAtNul", std::string("Left\0Right", 10), std::nullopt, 250, "Left"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST_F(X11WindowSystemTest, RectangleIncludesTheFrame) {
     const xcb_window_t w = shownWindow(200, 150, 300, 120);
@@ -331,82 +332,82 @@ INSTANTIATE_TEST_SUITE_P(
         // telling the client: the client window keeps its place in the frame. Override-redirect
         // for the moment, so that the server does not hand the request to openbox.
         ChangeCase{"FrameMoved", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
-                       const xcb_window_t frame = t.display.frameWindow(front);
-                       const auto was = t.display.frameWindowRect(front);
+                   [](X11WindowSystemTest& test, xcb_window_t front, xcb_window_t) {
+                       const xcb_window_t frame = test.display.frameWindow(front);
+                       const auto was = test.display.frameWindowRect(front);
                        ASSERT_TRUE(was.has_value());
-                       t.client.setOverrideRedirect(frame, true);
-                       t.client.configure(frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
-                                          {static_cast<std::uint32_t>(was->x + 40),
-                                           static_cast<std::uint32_t>(was->y + 25)});
-                       t.client.setOverrideRedirect(frame, false);
-                       const auto now = t.display.frameWindowRect(front);
+                       test.client.setOverrideRedirect(frame, true);
+                       test.client.configure(frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                                             {static_cast<std::uint32_t>(was->x + 40),
+                                              static_cast<std::uint32_t>(was->y + 25)});
+                       test.client.setOverrideRedirect(frame, false);
+                       const auto now = test.display.frameWindowRect(front);
                        ASSERT_TRUE(now.has_value());
                        ASSERT_EQ(now->x, was->x + 40);
                    }},
         ChangeCase{"MovedByTheWindowManager", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
-                       ASSERT_TRUE(t.client.moveClient(front, 260, 190));
+                   [](X11WindowSystemTest& test, xcb_window_t front, xcb_window_t) {
+                       ASSERT_TRUE(test.client.moveClient(front, 260, 190));
                    }},
         ChangeCase{"Resized", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
-                       t.client.configure(front, XCB_CONFIG_WINDOW_WIDTH, {360});
+                   [](X11WindowSystemTest& test, xcb_window_t front, xcb_window_t) {
+                       test.client.configure(front, XCB_CONFIG_WINDOW_WIDTH, {360});
                        ASSERT_TRUE(pollUntil(
                            [&] {
-                               const auto now = t.display.clientRect(front);
+                               const auto now = test.display.clientRect(front);
                                return now && now->width == 360;
                            },
                            5s));
                    }},
         ChangeCase{"NetWmNameChanged", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
-                       t.client.setNetWmName(front, "Renamed");
-                       t.client.sync();
+                   [](X11WindowSystemTest& test, xcb_window_t front, xcb_window_t) {
+                       test.client.setNetWmName(front, "Renamed");
+                       test.client.sync();
                    }},
         ChangeCase{"WmNameOnlyChanged", true,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
-                       t.client.setWmName(front, "Renamed");
-                       t.client.sync();
+                   [](X11WindowSystemTest& test, xcb_window_t front, xcb_window_t) {
+                       test.client.setWmName(front, "Renamed");
+                       test.client.sync();
                    }},
         // As a window manager does when it redecorates the window.
         ChangeCase{"FrameExtentsChanged", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t) {
+                   [](X11WindowSystemTest& test, xcb_window_t front, xcb_window_t) {
                        const std::uint32_t extents[] = {7, 7, 31, 9};
-                       xcb_change_property(t.client.connection(), XCB_PROP_MODE_REPLACE, front,
-                                           t.client.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
-                                           32, 4, extents);
-                       t.client.sync();
+                       xcb_change_property(test.client.connection(), XCB_PROP_MODE_REPLACE, front,
+                                           test.client.atom("_NET_FRAME_EXTENTS"),
+                                           XCB_ATOM_CARDINAL, 32, 4, extents);
+                       test.client.sync();
                    }},
         ChangeCase{"AnotherWindowActivated", false,
-                   [](X11WindowSystemTest& t, xcb_window_t, xcb_window_t other) {
-                       ASSERT_TRUE(t.display.activate(other));
+                   [](X11WindowSystemTest& test, xcb_window_t, xcb_window_t other) {
+                       ASSERT_TRUE(test.display.activate(other));
                    }},
         // Still named active a moment after it went: answers none, and nothing of it reaches
         // the event queue (TearDown).
         ChangeCase{"Destroyed", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t other) {
-                       t.client.destroy(front);
-                       t.waitForFocusOn(other);
-                       t.display.setActive(front);
+                   [](X11WindowSystemTest& test, xcb_window_t front, xcb_window_t other) {
+                       test.client.destroy(front);
+                       test.waitForFocusOn(other);
+                       test.display.setActive(front);
                    }},
         // Withdrawn by its own client and put into a window of its own elsewhere, still named
         // active. Withdrawn first: a mapped window reparented away races openbox, which may
         // put it back on the root.
         ChangeCase{"Reparented", false,
-                   [](X11WindowSystemTest& t, xcb_window_t front, xcb_window_t other) {
-                       const xcb_window_t box = t.client.createWindow(700, 20, 400, 300, true);
-                       xcb_map_window(t.client.connection(), box);
-                       xcb_unmap_window(t.client.connection(), front);
-                       t.client.sync();
-                       t.waitForFocusOn(other);
-                       ASSERT_EQ(t.display.parent(front), t.display.root());
-                       t.client.reparent(front, box, 10, 10);
-                       xcb_map_window(t.client.connection(), front);
-                       t.client.sync();
-                       ASSERT_EQ(t.display.parent(front), box);
-                       t.display.setActive(front);
+                   [](X11WindowSystemTest& test, xcb_window_t front, xcb_window_t other) {
+                       const xcb_window_t box = test.client.createWindow(700, 20, 400, 300, true);
+                       xcb_map_window(test.client.connection(), box);
+                       xcb_unmap_window(test.client.connection(), front);
+                       test.client.sync();
+                       test.waitForFocusOn(other);
+                       ASSERT_EQ(test.display.parent(front), test.display.root());
+                       test.client.reparent(front, box, 10, 10);
+                       xcb_map_window(test.client.connection(), front);
+                       test.client.sync();
+                       ASSERT_EQ(test.display.parent(front), box);
+                       test.display.setActive(front);
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 // An unmanaged window moves with a new parent once reparented: the windows it is watched
 // through are walked again.
@@ -550,7 +551,7 @@ TEST_P(KeepAbove, IsAskedForOnlyWhenNotSet) {
 INSTANTIATE_TEST_SUITE_P(X11, KeepAbove,
                          ::testing::Values(KeepAboveCase{"ToolkitMask", ToolkitMask, 0},
                                            KeepAboveCase{"NoPropertyChanges", 0, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zeltak::test::caseName);
 
 TEST_F(X11WindowSystemTest, StatesBeforeTheMapAreWhatTheWindowManagerTakes) {
     const xcb_window_t w = display.createWindow(120, 120, 150, 80);
