@@ -169,8 +169,31 @@ void frmLogView::mnuOpen_Click() {
     if (!path) {
         return;
     }
+    replaceLogByReading([&path] { return Read_Log_File(*path); },
+                        [](LogFileRead& file) -> std::optional<std::string> {
+                            std::string text = Read_Log_Lines(file.text);
+                            std::string().swap(file.text);
+                            return text;
+                        });
+}
+
+void frmLogView::mnuPrevious_Click() {
+    // Looked up before anything is asked: with no kept log there is nothing to discard for.
+    replaceLogByReading([this] { return m_owner.previousLog(); },
+                        [this](LogFileRead& kept) -> std::optional<std::string> {
+                            if (!discardAllowed()) {
+                                return std::nullopt;
+                            }
+                            return std::move(kept.text);
+                        });
+}
+
+void frmLogView::replaceLogByReading(
+    const std::function<LogFileRead()>& read,
+    const std::function<std::optional<std::string>(LogFileRead&)>& toLog) {
     // Translated before the file is read: out of memory, the handlers below must need no new
     // text.
+    const QString noFile = tr("ファイルが存在しません");
     const QString tooLarge = tr("ファイルが大きすぎます");
     const QString unreadable = tr("ファイルを読み込めません");
     // Nothing may escape an event handler: running out of memory on a large file ends the
@@ -178,10 +201,10 @@ void frmLogView::mnuOpen_Click() {
     bool boxChanged = false;
     try {
         // The whole file is read before the log changes, so a failed read loses nothing.
-        LogFileRead file = Read_Log_File(*path);
+        LogFileRead file = read();
         switch (file.status) {
         case ReadStatus::NoFile:
-            m_dialogs.MsgBox(this, tr("ファイルが存在しません"), MsgBoxButtons::OkOnly);
+            m_dialogs.MsgBox(this, noFile, MsgBoxButtons::OkOnly);
             return;
         case ReadStatus::Unreadable:
             m_dialogs.MsgBox(this, unreadable, MsgBoxButtons::OkOnly);
@@ -192,10 +215,12 @@ void frmLogView::mnuOpen_Click() {
         case ReadStatus::Ok:
             break;
         }
-        std::string text = Read_Log_Lines(file.text);
-        std::string().swap(file.text);
+        const std::optional<std::string> text = toLog(file);
+        if (!text) {
+            return;
+        }
         boxChanged = true;
-        replaceLog(text);
+        replaceLog(*text);
         return;
     } catch (const std::bad_alloc&) {
         m_dialogs.MsgBox(this, tooLarge, MsgBoxButtons::OkOnly);
@@ -208,27 +233,6 @@ void frmLogView::mnuOpen_Click() {
             writeLog(m_log.strLogSave());
         } catch (...) {
         }
-    }
-}
-
-void frmLogView::mnuPrevious_Click() {
-    // Looked up before anything is asked: with no kept log there is nothing to discard for.
-    const LogFileRead kept = m_owner.previousLog();
-    switch (kept.status) {
-    case ReadStatus::NoFile:
-        m_dialogs.MsgBox(this, tr("ファイルが存在しません"), MsgBoxButtons::OkOnly);
-        return;
-    case ReadStatus::Unreadable:
-        m_dialogs.MsgBox(this, tr("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
-        return;
-    case ReadStatus::TooLarge:
-        m_dialogs.MsgBox(this, tr("ファイルが大きすぎます"), MsgBoxButtons::OkOnly);
-        return;
-    case ReadStatus::Ok:
-        break;
-    }
-    if (discardAllowed()) {
-        replaceLog(kept.text);
     }
 }
 

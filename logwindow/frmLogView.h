@@ -9,6 +9,10 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 class QMenu;
 class QAction;
 class QPlainTextEdit;
@@ -75,6 +79,12 @@ private:
     void fillProgress(qint64 done, qint64 total);
     // txtLog := text, and the history log := the same text, byte for byte.
     void replaceLog(std::string_view text);
+    // Open and "open the previous log": reads a log and, when there is one, replaces the log
+    // with what toLog makes of it (nothing, to end the command). A read that fails, or runs out
+    // of memory, says why in a message and leaves the log as it was.
+    void replaceLogByReading(
+        const std::function<zeltak::LogFileRead()>& read,
+        const std::function<std::optional<std::string>(zeltak::LogFileRead&)>& toLog);
 
     zeltak::HistoryLog& m_log;
     zeltak::LogViewOwner& m_owner;
