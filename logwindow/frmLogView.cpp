@@ -118,6 +118,26 @@ void frmLogView::dropNativeWindow() {
     }
 }
 
+void frmLogView::showBelow(const QWidget& strip) {
+    dropNativeWindow();
+    setWindowTop(this, windowHeight(&strip) + windowTop(&strip));
+    setWindowLeft(this, windowLeft(&strip));
+    // txtLog := strLogSave: the mirror keeps the box holding exactly that, so writing it again
+    // would only lose the user's cursor and scroll position, and take seconds on a long log.
+    // A box of another length cannot hold the log, whatever went wrong; it is filled anew.
+    if (!isFilling() && m_textBox->size() != m_log.strLogSave().size()) {
+        writeLog(m_log.strLogSave());
+    }
+    if (!isVisible()) {
+        m_owner.logViewAboutToMap(*this);
+    }
+    show();
+    // Already open under another window, show() alone would leave it there.
+    raise();
+    activateWindow();
+    m_owner.logViewShown(*this);
+}
+
 std::string frmLogView::boxText() const {
     return m_textBox->text();
 }

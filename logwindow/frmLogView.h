@@ -45,10 +45,9 @@ public:
     zeltak::LogTextBox& logTextBox() { return *m_textBox; }
     // Drops txtLog's undo and redo history, as a window loaded afresh has none.
     void forgetHistory();
-    // A hidden window gives up its native window, to be mapped again as a new one, as a window
-    // built afresh would be. Qt's offscreen platform keeps a shown window's frame-position
-    // policy across a hide and places a re-shown one by its frame's size off.
-    void dropNativeWindow();
+    // Shows the window directly below strip, on its left edge and in front, with the whole
+    // history log in txtLog.
+    void showBelow(const QWidget& strip);
 
     QPlainTextEdit* txtLog = nullptr;
     QMenu* mnuFile = nullptr;
@@ -73,6 +72,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A hidden window gives up its native window, to be mapped again as a new one, as a window
+    // built afresh would be. Qt's offscreen platform keeps a shown window's frame-position
+    // policy across a hide and places a re-shown one by its frame's size off.
+    void dropNativeWindow();
     void txtLog_Change(std::size_t offset, std::size_t removed, const std::string& added);
     // New's question, asked only when txtLog holds something; true to go on.
     bool discardAllowed();
