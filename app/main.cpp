@@ -5,8 +5,8 @@
 #include "LogKeeper.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
-#include "Toolkit.h"
 #include "Translations.h"
+#include "TwipsGeometry.h"
 #include "WindowSystem.h"
 #include "frmZELTAK.h"
 

@@ -1,11 +1,13 @@
 #include "frmLogView.h"
 
+#include "Fonts.h"
 #include "LogFile.h"
 #include "LogFileText.h"
 #include "LogTextBox.h"
 #include "StayRestored.h"
-#include "Toolkit.h"
 #include "Twips.h"
+#include "TwipsGeometry.h"
+#include "WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>

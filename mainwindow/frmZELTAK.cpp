@@ -2,11 +2,14 @@
 
 #include "ColouredButton.h"
 #include "DblClickLabel.h"
+#include "Fonts.h"
 #include "LogKeeper.h"
+#include "PinnedColours.h"
 #include "StayRestored.h"
 #include "TimeFormat.h"
-#include "Toolkit.h"
 #include "Twips.h"
+#include "TwipsGeometry.h"
+#include "WindowFrame.h"
 #include "frmLogView.h"
 #include "mdlAPI.h"
 

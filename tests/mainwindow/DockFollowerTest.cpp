@@ -4,7 +4,7 @@
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
 #include "ScriptedDialogs.h"
-#include "Toolkit.h"
+#include "TwipsGeometry.h"
 #include "frmZELTAK.h"
 
 #include <QTest>

@@ -3,7 +3,6 @@
 #include "FakeClock.h"
 #include "FakeWindowSystem.h"
 #include "ScriptedDialogs.h"
-#include "Toolkit.h"
 #include "Translations.h"
 #include "frmLogView.h"
 #include "frmZELTAK.h"
