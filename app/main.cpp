@@ -6,8 +6,8 @@
 #include "SingleInstance.h"
 #include "SystemClock.h"
 #include "TerminationRequests.h"
-#include "Toolkit.h"
 #include "Translations.h"
+#include "TwipsGeometry.h"
 #include "WindowSystem.h"
 #include "frmZELTAK.h"
 

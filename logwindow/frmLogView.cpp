@@ -1,11 +1,13 @@
 #include "frmLogView.h"
 
+#include "Fonts.h"
 #include "LogFile.h"
 #include "LogFileText.h"
 #include "LogTextBox.h"
 #include "StayRestored.h"
-#include "Toolkit.h"
 #include "Twips.h"
+#include "TwipsGeometry.h"
+#include "WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -118,6 +120,26 @@ void frmLogView::dropNativeWindow() {
     }
 }
 
+void frmLogView::showBelow(const QWidget& strip) {
+    dropNativeWindow();
+    setWindowTop(this, windowHeight(&strip) + windowTop(&strip));
+    setWindowLeft(this, windowLeft(&strip));
+    // txtLog := strLogSave: the mirror keeps the box holding exactly that, so writing it again
+    // would only lose the user's cursor and scroll position, and take seconds on a long log.
+    // A box of another length cannot hold the log, whatever went wrong; it is filled anew.
+    if (!isFilling() && m_textBox->size() != m_log.strLogSave().size()) {
+        writeLog(m_log.strLogSave());
+    }
+    if (!isVisible()) {
+        m_owner.logViewAboutToMap(*this);
+    }
+    show();
+    // Already open under another window, show() alone would leave it there.
+    raise();
+    activateWindow();
+    m_owner.logViewShown(*this);
+}
+
 std::string frmLogView::boxText() const {
     return m_textBox->text();
 }
@@ -169,8 +191,31 @@ void frmLogView::mnuOpen_Click() {
     if (!path) {
         return;
     }
+    replaceLogByReading([&path] { return Read_Log_File(*path); },
+                        [](LogFileRead& file) -> std::optional<std::string> {
+                            std::string text = Read_Log_Lines(file.text);
+                            std::string().swap(file.text);
+                            return text;
+                        });
+}
+
+void frmLogView::mnuPrevious_Click() {
+    // Looked up before anything is asked: with no kept log there is nothing to discard for.
+    replaceLogByReading([this] { return m_owner.previousLog(); },
+                        [this](LogFileRead& kept) -> std::optional<std::string> {
+                            if (!discardAllowed()) {
+                                return std::nullopt;
+                            }
+                            return std::move(kept.text);
+                        });
+}
+
+void frmLogView::replaceLogByReading(
+    const std::function<LogFileRead()>& read,
+    const std::function<std::optional<std::string>(LogFileRead&)>& toLog) {
     // Translated before the file is read: out of memory, the handlers below must need no new
     // text.
+    const QString noFile = tr("ファイルが存在しません");
     const QString tooLarge = tr("ファイルが大きすぎます");
     const QString unreadable = tr("ファイルを読み込めません");
     // Nothing may escape an event handler: running out of memory on a large file ends the
@@ -178,10 +223,10 @@ void frmLogView::mnuOpen_Click() {
     bool boxChanged = false;
     try {
         // The whole file is read before the log changes, so a failed read loses nothing.
-        LogFileRead file = Read_Log_File(*path);
+        LogFileRead file = read();
         switch (file.status) {
         case ReadStatus::NoFile:
-            m_dialogs.MsgBox(this, tr("ファイルが存在しません"), MsgBoxButtons::OkOnly);
+            m_dialogs.MsgBox(this, noFile, MsgBoxButtons::OkOnly);
             return;
         case ReadStatus::Unreadable:
             m_dialogs.MsgBox(this, unreadable, MsgBoxButtons::OkOnly);
@@ -192,10 +237,12 @@ void frmLogView::mnuOpen_Click() {
         case ReadStatus::Ok:
             break;
         }
-        std::string text = Read_Log_Lines(file.text);
-        std::string().swap(file.text);
+        const std::optional<std::string> text = toLog(file);
+        if (!text) {
+            return;
+        }
         boxChanged = true;
-        replaceLog(text);
+        replaceLog(*text);
         return;
     } catch (const std::bad_alloc&) {
         m_dialogs.MsgBox(this, tooLarge, MsgBoxButtons::OkOnly);
@@ -208,27 +255,6 @@ void frmLogView::mnuOpen_Click() {
             writeLog(m_log.strLogSave());
         } catch (...) {
         }
-    }
-}
-
-void frmLogView::mnuPrevious_Click() {
-    // Looked up before anything is asked: with no kept log there is nothing to discard for.
-    const LogFileRead kept = m_owner.previousLog();
-    switch (kept.status) {
-    case ReadStatus::NoFile:
-        m_dialogs.MsgBox(this, tr("ファイルが存在しません"), MsgBoxButtons::OkOnly);
-        return;
-    case ReadStatus::Unreadable:
-        m_dialogs.MsgBox(this, tr("ファイルを読み込めません"), MsgBoxButtons::OkOnly);
-        return;
-    case ReadStatus::TooLarge:
-        m_dialogs.MsgBox(this, tr("ファイルが大きすぎます"), MsgBoxButtons::OkOnly);
-        return;
-    case ReadStatus::Ok:
-        break;
-    }
-    if (discardAllowed()) {
-        replaceLog(kept.text);
     }
 }
 

@@ -9,6 +9,10 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 class QMenu;
 class QAction;
 class QPlainTextEdit;
@@ -41,10 +45,9 @@ public:
     zeltak::LogTextBox& logTextBox() { return *m_textBox; }
     // Drops txtLog's undo and redo history, as a window loaded afresh has none.
     void forgetHistory();
-    // A hidden window gives up its native window, to be mapped again as a new one, as a window
-    // built afresh would be. Qt's offscreen platform keeps a shown window's frame-position
-    // policy across a hide and places a re-shown one by its frame's size off.
-    void dropNativeWindow();
+    // Shows the window directly below strip, on its left edge and in front, with the whole
+    // history log in txtLog.
+    void showBelow(const QWidget& strip);
 
     QPlainTextEdit* txtLog = nullptr;
     QMenu* mnuFile = nullptr;
@@ -69,12 +72,22 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A hidden window gives up its native window, to be mapped again as a new one, as a window
+    // built afresh would be. Qt's offscreen platform keeps a shown window's frame-position
+    // policy across a hide and places a re-shown one by its frame's size off.
+    void dropNativeWindow();
     void txtLog_Change(std::size_t offset, std::size_t removed, const std::string& added);
     // New's question, asked only when txtLog holds something; true to go on.
     bool discardAllowed();
     void fillProgress(qint64 done, qint64 total);
     // txtLog := text, and the history log := the same text, byte for byte.
     void replaceLog(std::string_view text);
+    // Open and "open the previous log": reads a log and, when there is one, replaces the log
+    // with what toLog makes of it (nothing, to end the command). A read that fails, or runs out
+    // of memory, says why in a message and leaves the log as it was.
+    void replaceLogByReading(
+        const std::function<zeltak::LogFileRead()>& read,
+        const std::function<std::optional<std::string>(zeltak::LogFileRead&)>& toLog);
 
     zeltak::HistoryLog& m_log;
     zeltak::LogViewOwner& m_owner;

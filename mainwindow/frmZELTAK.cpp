@@ -2,12 +2,14 @@
 
 #include "ColouredButton.h"
 #include "DblClickLabel.h"
+#include "Fonts.h"
 #include "LogKeeper.h"
-#include "LogTextBox.h"
+#include "PinnedColours.h"
 #include "StayRestored.h"
 #include "TimeFormat.h"
-#include "Toolkit.h"
 #include "Twips.h"
+#include "TwipsGeometry.h"
+#include "WindowFrame.h"
 #include "frmLogView.h"
 #include "mdlAPI.h"
 
@@ -403,24 +405,15 @@ void frmZELTAK::showStamp() {
 }
 
 void frmZELTAK::btnLog_Click() {
-    frmLogView& view = logView();
-    view.dropNativeWindow();
-    setWindowTop(&view, windowHeight(this) + windowTop(this));
-    setWindowLeft(&view, windowLeft(this));
-    // txtLog := strLogSave: the mirror keeps the box holding exactly that, so writing it again
-    // would only lose the user's cursor and scroll position, and take seconds on a long log.
-    // A box of another length cannot hold the log, whatever went wrong; it is filled anew.
-    if (!view.isFilling() && view.logTextBox().size() != m_log.strLogSave().size()) {
-        view.writeLog(m_log.strLogSave());
-    }
-    if (!view.isVisible()) {
-        // An ordinary window of the workspace it opens on.
-        m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false, false);
-    }
-    view.show();
-    // Already open under another window, show() alone would leave it there.
-    view.raise();
-    view.activateWindow();
+    logView().showBelow(*this);
+}
+
+void frmZELTAK::logViewAboutToMap(QWidget& view) {
+    // An ordinary window of the workspace it opens on.
+    m_windowSystem.setStatesBeforeMap(static_cast<WindowHandle>(view.winId()), false, false);
+}
+
+void frmZELTAK::logViewShown(QWidget& view) {
     // Qt marks a tool window as a utility window, which task bars may still list.
     m_windowSystem.setSkipTaskbar(static_cast<WindowHandle>(view.winId()));
 }

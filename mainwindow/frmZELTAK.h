@@ -47,6 +47,8 @@ public:
     bool blnMove() const override { return m_blnMove; }
     void Change_Move() override;
     zeltak::LogFileRead previousLog() const override;
+    void logViewAboutToMap(QWidget& view) override;
+    void logViewShown(QWidget& view) override;
 
     // Keeps the history log in folder as it changes, from now until the program ends.
     void keepLog(const QString& folder);

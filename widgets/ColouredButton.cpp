@@ -1,6 +1,6 @@
 #include "ColouredButton.h"
 
-#include "Toolkit.h"
+#include "PinnedColours.h"
 
 #include <QPainter>
 

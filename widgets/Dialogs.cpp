@@ -1,13 +1,15 @@
 #include "Dialogs.h"
 
 #include "FileDialog.h"
-#include "Toolkit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace zeltak {
 
@@ -85,6 +87,26 @@ std::optional<QString> QtDialogs::GetOpenFileName(QWidget* parent) {
 
 std::optional<QString> QtDialogs::GetSaveFileName(QWidget* parent) {
     return chooseFile(parent, false);
+}
+
+void placeOver(QWidget* dialog, const QWidget* owner) {
+    if (!owner) {
+        return;
+    }
+    const QWidget* window = owner->window();
+    const QRect ownerFrame = window->frameGeometry();
+    // The dialog has no frame yet; it will get one like its owner's.
+    dialog->ensurePolished();
+    const QSize client =
+        dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
+    const QSize frame = client + (ownerFrame.size() - window->size());
+    const QScreen* screen = window->screen();
+    const QRect area = screen ? screen->availableGeometry() : ownerFrame;
+    const int x =
+        std::max(area.left(), std::min(ownerFrame.left(), area.right() + 1 - frame.width()));
+    const int y =
+        std::max(area.top(), std::min(ownerFrame.top(), area.bottom() + 1 - frame.height()));
+    dialog->move(x, y);
 }
 
 } // namespace zeltak

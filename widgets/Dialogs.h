@@ -47,4 +47,8 @@ private:
     QString m_folder;
 };
 
+// Puts a top-level dialog that is about to open with its top-left corner on its owner window's,
+// moved only as far as it takes to keep it on the owner's screen.
+void placeOver(QWidget* dialog, const QWidget* owner);
+
 } // namespace zeltak

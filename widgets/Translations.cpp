@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -141,6 +142,15 @@ void ProgramTexts::install() {
     if (!m_chosen.isEmpty()) {
         QCoreApplication::installTranslator(&m_chosen);
     }
+}
+
+std::unique_ptr<QTranslator> qtTranslator(const QLocale& locale) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return nullptr;
+    }
+    return translator;
 }
 
 } // namespace zeltak

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include <functional>
+#include <memory>
 
 namespace zeltak {
 
@@ -69,5 +70,9 @@ private:
     QTranslator m_english;
     bool m_installed = false;
 };
+
+// Qt's own texts (dialog buttons, the file dialog) in the given locale's language, or null when
+// Qt has no translation for it.
+std::unique_ptr<QTranslator> qtTranslator(const QLocale& locale);
 
 } // namespace zeltak

@@ -30,7 +30,7 @@
 
 namespace {
 
-// The program's font list (platform/Toolkit.cpp), so both map the same font file.
+// The program's font list (widgets/Fonts.cpp), so both map the same font file.
 QFont japaneseFont(double pointSize) {
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),

@@ -4,7 +4,7 @@
 #include "DblClickLabel.h"
 #include "FakeWindowSystem.h"
 #include "StripFixture.h"
-#include "Toolkit.h"
+#include "TwipsGeometry.h"
 #include "frmZELTAK.h"
 
 #include <QTest>

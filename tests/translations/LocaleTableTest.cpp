@@ -2,7 +2,6 @@
 #include "CaseName.h"
 #include "DblClickLabel.h"
 #include "StripFixture.h"
-#include "Toolkit.h"
 #include "Translations.h"
 #include "frmLogView.h"
 #include "frmZELTAK.h"

@@ -23,11 +23,11 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 root, lupdate = Path(sys.argv[1]), sys.argv[2]
-PROGRAM_FOLDERS = ["app", "core", "platform", "mainwindow", "logwindow"]
+PROGRAM_FOLDERS = ["app", "core", "platform", "widgets", "mainwindow", "logwindow"]
 # Literals that are not texts of the program: font family names and the symbols on buttons.
 ALLOWED = {
-    ("widgets/Toolkit.cpp", "ＭＳ ゴシック"),
-    ("widgets/Toolkit.cpp", "Noto Sans Mono CJK JP"),
+    ("widgets/Fonts.cpp", "ＭＳ ゴシック"),
+    ("widgets/Fonts.cpp", "Noto Sans Mono CJK JP"),
     ("core/Stopwatch.h", "●"),
     ("core/Stopwatch.h", "■"),
 }

@@ -1,13 +1,10 @@
-#include "Toolkit.h"
 #include "CaseName.h"
 #include "Dialogs.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QLocale>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -85,15 +82,6 @@ TEST(FileDialogPlacementTest, OpensOnItsOwnersCorner) {
         EXPECT_FALSE(path);
         EXPECT_EQ(shown, owner.frameGeometry().topLeft()) << (save ? "save" : "open");
     }
-}
-
-TEST(QtTranslationTest, QtsOwnTextsComeInTheUsersLanguage) {
-    const std::unique_ptr<QTranslator> japanese = zeltak::qtTranslator(QLocale(QLocale::Japanese));
-    ASSERT_TRUE(japanese) << "qtbase_ja.qm not found: is qt6-translations-l10n installed?";
-    EXPECT_EQ(japanese->translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
-    const std::unique_ptr<QTranslator> german = zeltak::qtTranslator(QLocale(QLocale::German));
-    ASSERT_TRUE(german);
-    EXPECT_EQ(german->translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 }
 
 } // namespace
