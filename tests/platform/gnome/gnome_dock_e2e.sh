@@ -15,7 +15,7 @@ test_window=$2
 uuid=$ZELTAK_GNOME_UUID
 shots=${ZELTAK_SHOT_DIR:-}
 
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../../support/e2e.sh"
 
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT

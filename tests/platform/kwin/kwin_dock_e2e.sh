@@ -11,7 +11,7 @@ set -euo pipefail
 
 binary=$1
 test_window=$2
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../../support/e2e.sh"
 
 kwin=$(command -v kwin_wayland || true)
 [ -n "$kwin" ] || fail "kwin_wayland is not installed (scripts/ensure-packages.sh lists it)"
@@ -75,7 +75,7 @@ registry_up() {
         org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null | grep -q true
 }
 wait_for 10 registry_up || fail "the accessibility registry did not start: $(cat "$work/registryd.log")"
-/usr/bin/python3 "$(dirname "$0")/../support/a11y_bus_name.py" "$a11y_address" >"$work/a11y-name.log" 2>&1 &
+/usr/bin/python3 "$(dirname "$0")/../../support/a11y_bus_name.py" "$a11y_address" >"$work/a11y-name.log" 2>&1 &
 pids+=($!)
 a11y_named() { grep -q '^named$' "$work/a11y-name.log" 2>/dev/null; }
 wait_for 10 a11y_named || fail "the accessibility bus has no name: $(cat "$work/a11y-name.log")"
