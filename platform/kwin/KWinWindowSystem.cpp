@@ -77,6 +77,7 @@ KWinWindowSystem::KWinWindowSystem(QDBusConnection bus, std::unique_ptr<WindowSy
     }
     // One file per instance slot: a copy left by a crashed run is simply overwritten.
     m_scriptPath = folder + QStringLiteral("/zeltak-dock-%1.js").arg(instance);
+    // Takes the script's calls once start() exports this object.
     new KWinDockAdaptor(this);
 }
 
