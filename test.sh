@@ -64,6 +64,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=tests/fuz
     -print_final_stats=1 build-fuzz/fuzz-run tests/fuzz/corpus 2>build-fuzz/fuzz.log ||
     { tail -40 build-fuzz/fuzz.log; status=1; }
 grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true
+echo "== the KWin script and the GNOME Shell extension through eslint"
+scripts/eslint.sh build || status=1
 echo "== windowed tests under Xvfb + openbox"
 unset QT_QPA_PLATFORM
 scripts/with-xvfb.sh ctest --test-dir build -L e2e --output-on-failure --no-tests=error || status=1

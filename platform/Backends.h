@@ -9,9 +9,11 @@
 
 namespace zeltak {
 
-// Each backend's maker answers nullptr when the session gives it nothing to talk to, or when the
-// backend was left out of the build (platform/null supplies the stand-in): the factory then
-// tries the next one.
+// Every backend is made in the same two steps: its constructor keeps what it is given and talks
+// to nobody, start() reaches the window system and says whether it answers. Each maker below
+// does both and answers nullptr when start() says no, or when the backend was left out of the
+// build (platform/null supplies the stand-in): the factory then tries the next one. Call them
+// after QGuiApplication exists.
 
 // X11 over the toolkit's own connection; rectangles in the toolkit's logical pixels.
 std::unique_ptr<WindowSystem> createX11WindowSystem();
@@ -22,8 +24,7 @@ std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSyste
                                                      int instance);
 
 // GNOME Shell: our shell extension on the session bus tells the front window; our own windows
-// are left to ownWindows (may be null) while the extension is away. Call after QGuiApplication
-// exists.
+// are left to ownWindows (may be null) while the extension is away.
 std::unique_ptr<WindowSystem>
 createGnomeShellWindowSystem(std::unique_ptr<WindowSystem> ownWindows);
 

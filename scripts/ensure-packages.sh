@@ -90,11 +90,13 @@ ZELTAK_DEV_PACKAGES=(
 # What running the test suite needs on top: an X server with a real window manager and the
 # tools that drive it and look at it; another application's window to cover ours; a dark style
 # that paints buttons its own way; a session bus and the accessibility bus with its Python
-# client, to see what a screen reader sees.
+# client, to see what a screen reader sees; node, which runs the KWin script's test and eslint
+# (scripts/eslint.sh).
 ZELTAK_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
     xterm adwaita-qt6
     dbus-x11 at-spi2-core python3-pyatspi
+    nodejs
 )
 
 # The fuzz target: clang and its libFuzzer runtime.

@@ -18,24 +18,21 @@ const QString ObjectPath = QStringLiteral("/org/zeltak/Shell");
 // A compositor that hangs must not freeze the strip for the D-Bus default of 25 s.
 constexpr int CallTimeoutMs = 2000;
 
-QString cutToCharacters(const QString& text, int maxChars) {
-    const QList<uint> chars = text.toUcs4();
-    if (maxChars < 0 || chars.size() <= maxChars) {
-        return text;
-    }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), maxChars);
-}
-
 bool onXcb() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 } // namespace
 
-GnomeShellWindowSystem::GnomeShellWindowSystem(const QDBusConnection& bus,
+GnomeShellWindowSystem::GnomeShellWindowSystem(QDBusConnection bus,
                                                std::unique_ptr<WindowSystem> ownWindows)
-    : m_bus(bus), m_ownWindows(std::move(ownWindows)),
-      m_shell(std::make_unique<OrgZeltakShellInterface>(ServiceName, ObjectPath, m_bus)) {
+    : m_bus(std::move(bus)), m_ownWindows(std::move(ownWindows)) {}
+
+bool GnomeShellWindowSystem::start() {
+    if (!m_bus.isConnected() || !m_bus.interface()) {
+        return false;
+    }
+    m_shell = std::make_unique<OrgZeltakShellInterface>(ServiceName, ObjectPath, m_bus);
     m_shell->setTimeout(CallTimeoutMs);
     connect(m_shell.get(), &OrgZeltakShellInterface::FocusedWindowChanged, this,
             &GnomeShellWindowSystem::takeFocused);
@@ -45,9 +42,12 @@ GnomeShellWindowSystem::GnomeShellWindowSystem(const QDBusConnection& bus,
             &GnomeShellWindowSystem::extensionArrived);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &GnomeShellWindowSystem::extensionLeft);
-    if (m_bus.isConnected() && m_bus.interface()->isServiceRegistered(ServiceName)) {
-        extensionArrived();
+    // Asked once the watcher is in place, so that a departure from now on is seen.
+    if (!m_bus.interface()->isServiceRegistered(ServiceName)) {
+        return false;
     }
+    extensionArrived();
+    return true;
 }
 
 GnomeShellWindowSystem::~GnomeShellWindowSystem() = default;
@@ -59,7 +59,7 @@ void GnomeShellWindowSystem::extensionArrived() {
 
 void GnomeShellWindowSystem::extensionLeft() {
     m_present = false;
-    m_focused = Focused();
+    m_focused = ReportedWindow();
 }
 
 void GnomeShellWindowSystem::askFocused() {
@@ -74,7 +74,7 @@ void GnomeShellWindowSystem::askFocused() {
                 if (reply.isError() || !m_present || m_signals != signalsBefore) {
                     return;
                 }
-                m_focused.id = reply.argumentAt<0>();
+                m_focused.handle = reply.argumentAt<0>();
                 m_focused.title = reply.argumentAt<1>();
                 const int x = reply.argumentAt<2>();
                 const int y = reply.argumentAt<3>();
@@ -93,19 +93,19 @@ void GnomeShellWindowSystem::takeFocused(qulonglong id, const QString& title, in
 }
 
 WindowHandle GnomeShellWindowSystem::GetForegroundWindow() {
-    return m_present ? m_focused.id : 0;
+    return m_present ? m_focused.handle : 0;
 }
 
 std::optional<std::string> GnomeShellWindowSystem::GetWindowText(WindowHandle window,
                                                                  int maxChars) {
-    if (!m_present || window == 0 || window != m_focused.id) {
+    if (!m_present) {
         return std::nullopt;
     }
-    return cutToCharacters(m_focused.title, maxChars).toStdString();
+    return m_focused.text(window, maxChars);
 }
 
 std::optional<ScreenRect> GnomeShellWindowSystem::GetWindowRect(WindowHandle window) {
-    if (!m_present || window == 0 || window != m_focused.id) {
+    if (!m_present || !m_focused.is(window)) {
         return std::nullopt;
     }
     const ScreenRect& r = m_focused.frame;
@@ -118,8 +118,7 @@ std::optional<ScreenRect> GnomeShellWindowSystem::GetWindowRect(WindowHandle win
 }
 
 bool GnomeShellWindowSystem::isOwnWindow(WindowHandle window) {
-    return m_present && window != 0 && window == m_focused.id && m_focused.pid != 0 &&
-           m_focused.pid == static_cast<uint>(QCoreApplication::applicationPid());
+    return m_present && m_focused.isOwn(window);
 }
 
 qulonglong GnomeShellWindowSystem::compositorName(WindowHandle window) const {
@@ -153,21 +152,14 @@ bool GnomeShellWindowSystem::setStatesBeforeMap(WindowHandle window, bool above,
     return m_ownWindows && m_ownWindows->setStatesBeforeMap(window, above, allDesktops);
 }
 
-bool GnomeShellWindowSystem::moveStrip(WindowHandle window, int x, int y) {
-    if (!m_present || window == 0) {
-        return false;
-    }
-    m_shell->MoveStrip(compositorName(window), x, y);
-    return true;
-}
-
 std::unique_ptr<WindowSystem>
 createGnomeShellWindowSystem(std::unique_ptr<WindowSystem> ownWindows) {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(ServiceName)) {
+    auto gnome = std::make_unique<GnomeShellWindowSystem>(QDBusConnection::sessionBus(),
+                                                          std::move(ownWindows));
+    if (!gnome->start()) {
         return nullptr;
     }
-    return std::make_unique<GnomeShellWindowSystem>(bus, std::move(ownWindows));
+    return gnome;
 }
 
 bool gnomeShellLacksExtension() {

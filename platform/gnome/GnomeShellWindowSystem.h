@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backends.h"
+#include "ReportedWindow.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -15,8 +16,8 @@ class QDBusServiceWatcher;
 namespace zeltak {
 
 // Docking under GNOME Shell on Wayland, through ZELTAK's shell extension: Mutter tells X11
-// clients nothing about native Wayland windows and lets no Wayland client place itself, so the
-// extension reports the focused window and places and raises ZELTAK's own windows.
+// clients nothing about native Wayland windows, so the extension reports the focused window; it
+// also keeps ZELTAK's own windows above.
 //
 // The focused window is cached from the extension's change signal, so the once-a-second
 // follower costs nothing on the bus. When the extension or the bus goes away there is no
@@ -25,38 +26,25 @@ class GnomeShellWindowSystem final : public QObject, public WindowSystem {
     Q_OBJECT
 
 public:
-    // ownWindows, when given, keeps the program's own windows out of task bars and keeps them
+    // ownWindows (may be null) keeps the program's own windows out of task bars and keeps them
     // above while the extension is away: the X11 backend when the toolkit runs on XWayland.
-    explicit GnomeShellWindowSystem(const QDBusConnection& bus,
-                                    std::unique_ptr<WindowSystem> ownWindows = nullptr);
+    // Talks to nobody yet: there is no front window until start().
+    GnomeShellWindowSystem(QDBusConnection bus, std::unique_ptr<WindowSystem> ownWindows);
     ~GnomeShellWindowSystem() override;
 
-    // Whether the extension is on the bus now.
-    bool isExtensionPresent() const { return m_present; }
+    // Follows the extension on the bus. false when it is not there now.
+    bool start();
 
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
-    // By the process the shell names for the window.
     bool isOwnWindow(WindowHandle window) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
     bool setOnAllDesktops(WindowHandle window) override;
     bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override;
 
-    // Places one of the program's own windows with its frame's top-left at x, y (stage
-    // coordinates), for a toolkit that cannot place its windows itself (native Wayland).
-    // false when the extension is away.
-    bool moveStrip(WindowHandle window, int x, int y);
-
 private:
-    struct Focused {
-        WindowHandle id = 0;
-        QString title;
-        ScreenRect frame;
-        uint pid = 0; // 0: the shell does not know
-    };
-
     void takeFocused(qulonglong id, const QString& title, int x, int y, int width, int height,
                      uint pid);
     void extensionArrived();
@@ -70,7 +58,8 @@ private:
     std::unique_ptr<WindowSystem> m_ownWindows;
     std::unique_ptr<OrgZeltakShellInterface> m_shell;
     QDBusServiceWatcher* m_watcher = nullptr;
-    Focused m_focused;
+    ReportedWindow m_focused;
+    // Whether the extension is on the bus.
     bool m_present = false;
     // Counts change signals, so that an initial answer older than a signal is dropped.
     std::uint64_t m_signals = 0;

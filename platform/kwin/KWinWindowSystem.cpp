@@ -1,7 +1,9 @@
 #include "KWinWindowSystem.h"
 
 #include "Backends.h"
+#include "KWinDockReport.h"
 #include "ScreenPixels.h"
+#include "kwin_dock_adaptor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -24,7 +26,6 @@ const QString KWinService = QStringLiteral("org.kde.KWin");
 const QString ScriptingPath = QStringLiteral("/Scripting");
 const QString ScriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 const QString ScriptInterface = QStringLiteral("org.kde.kwin.Script");
-const QString DockPath = QStringLiteral("/Dock");
 const QString ScriptFileName = QStringLiteral("zeltak-dock.js");
 
 // KWin answers at once; a compositor that hangs must not hang the strip's start or end.
@@ -45,8 +46,7 @@ int roundPixel(double value) {
     return static_cast<int>(std::lround(value));
 }
 
-} // namespace
-
+// The script to load: next to the program (build tree), else where it is installed.
 QString kwinScriptPath() {
     const QString appDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
@@ -63,9 +63,11 @@ QString kwinScriptPath() {
     return {};
 }
 
+} // namespace
+
 KWinWindowSystem::KWinWindowSystem(QDBusConnection bus, std::unique_ptr<WindowSystem> ownWindows,
                                    int instance)
-    : m_bus(std::move(bus)), m_own(std::move(ownWindows)),
+    : m_bus(std::move(bus)), m_ownWindows(std::move(ownWindows)),
       m_serviceName(
           QStringLiteral("org.zeltak.Zeltak.p%1").arg(QCoreApplication::applicationPid())),
       m_pluginName(QStringLiteral("zeltak-dock-%1").arg(instance)) {
@@ -75,12 +77,14 @@ KWinWindowSystem::KWinWindowSystem(QDBusConnection bus, std::unique_ptr<WindowSy
     }
     // One file per instance slot: a copy left by a crashed run is simply overwritten.
     m_scriptPath = folder + QStringLiteral("/zeltak-dock-%1.js").arg(instance);
+    // Takes the script's calls once start() exports this object.
+    new KWinDockAdaptor(this);
 }
 
 KWinWindowSystem::~KWinWindowSystem() {
     if (!m_serviceName.isEmpty() && m_bus.isConnected()) {
         unloadScript();
-        m_bus.unregisterObject(DockPath);
+        m_bus.unregisterObject(kwinDock::path);
         m_bus.unregisterService(m_serviceName);
     }
     QFile::remove(m_scriptPath);
@@ -95,13 +99,13 @@ bool KWinWindowSystem::start() {
         return false;
     }
     m_kwinOwner = owner.value();
-    if (!m_bus.registerObject(DockPath, this, QDBusConnection::ExportScriptableSlots) ||
+    if (!m_bus.registerObject(kwinDock::path, this, QDBusConnection::ExportAdaptors) ||
         !m_bus.registerService(m_serviceName)) {
         return false;
     }
-    m_kwinWatcher =
+    m_watcher =
         new QDBusServiceWatcher(KWinService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_kwinWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 kwinOwnerChanged(newOwner);
             });
@@ -153,7 +157,7 @@ void KWinWindowSystem::unloadScript() {
 
 void KWinWindowSystem::kwinOwnerChanged(const QString& newOwner) {
     // Whatever the old KWin last said is stale now.
-    forgetActive();
+    m_active = ReportedWindow();
     m_kwinOwner = newOwner;
     if (!newOwner.isEmpty()) {
         // A restarted KWin (an X11 session's --replace) has none of our script.
@@ -161,89 +165,71 @@ void KWinWindowSystem::kwinOwnerChanged(const QString& newOwner) {
     }
 }
 
-void KWinWindowSystem::forgetActive() {
-    m_present = false;
-    m_activeId.clear();
-    m_caption.clear();
-    m_pid = 0;
-}
-
 void KWinWindowSystem::activeWindow(const QVariantMap& state) {
     // Only KWin may tell us where windows are; anyone else on the bus is ignored.
     if (!calledFromDBus() || message().service() != m_kwinOwner) {
         return;
     }
-    if (!state.value(QStringLiteral("present")).toBool()) {
-        forgetActive();
+    namespace key = kwinDock::key;
+    if (!state.value(key::present).toBool()) {
+        m_active = ReportedWindow();
         return;
     }
-    const QString id = state.value(QStringLiteral("id")).toString();
-    if (!m_present || id != m_activeId) {
-        ++m_handle;
-        if (m_handle == 0) {
-            ++m_handle; // 0 is "no window"
+    const QString id = state.value(key::id).toString();
+    if (m_active.handle == 0 || id != m_activeId) {
+        ++m_lastHandle;
+        if (m_lastHandle == 0) {
+            ++m_lastHandle; // 0 is "no window"
         }
     }
-    m_present = true;
     m_activeId = id;
-    m_caption = state.value(QStringLiteral("caption")).toString().toStdString();
-    const double x = state.value(QStringLiteral("x")).toDouble();
-    const double y = state.value(QStringLiteral("y")).toDouble();
-    const double width = state.value(QStringLiteral("width")).toDouble();
-    const double height = state.value(QStringLiteral("height")).toDouble();
-    m_rect = {roundPixel(x), roundPixel(y), roundPixel(x + width), roundPixel(y + height)};
-    m_pid = state.value(QStringLiteral("pid")).toLongLong();
+    m_active.handle = m_lastHandle;
+    m_active.title = state.value(key::caption).toString();
+    const double x = state.value(key::x).toDouble();
+    const double y = state.value(key::y).toDouble();
+    const double width = state.value(key::width).toDouble();
+    const double height = state.value(key::height).toDouble();
+    m_active.frame = {roundPixel(x), roundPixel(y), roundPixel(x + width), roundPixel(y + height)};
+    m_active.pid = state.value(key::pid).toLongLong();
 }
 
 WindowHandle KWinWindowSystem::GetForegroundWindow() {
-    if (!m_present || !m_bus.isConnected()) {
-        return 0;
-    }
-    return m_handle;
+    return m_bus.isConnected() ? m_active.handle : 0;
 }
 
 std::optional<std::string> KWinWindowSystem::GetWindowText(WindowHandle window, int maxChars) {
-    if (!m_present || window != m_handle) {
-        return std::nullopt; // no longer the active window: as good as gone
-    }
-    QList<uint> chars = QString::fromStdString(m_caption).toUcs4();
-    if (chars.size() > maxChars) {
-        chars.resize(std::max(maxChars, 0));
-    }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size())
-        .toStdString();
+    return m_active.text(window, maxChars);
 }
 
 std::optional<ScreenRect> KWinWindowSystem::GetWindowRect(WindowHandle window) {
-    if (!m_present || window != m_handle) {
+    if (!m_active.is(window)) {
         return std::nullopt;
     }
     // KWin's logical pixels are XWayland's at Plasma's default, where KWin scales X11 windows
     // itself; Qt may still scale the strip (QT_SCALE_FACTOR, Xft.dpi). With XWayland set to
     // scale itself, X coordinates are KWin's times the scale, which is not detected here.
-    return toLogicalPixels(m_rect);
+    return toLogicalPixels(m_active.frame);
 }
 
 bool KWinWindowSystem::isOwnWindow(WindowHandle window) {
-    return m_present && window == m_handle && m_pid > 0 &&
-           m_pid == QCoreApplication::applicationPid();
+    return m_active.isOwn(window);
 }
 
 bool KWinWindowSystem::setTopMost(WindowHandle window, bool above) {
-    return m_own && m_own->setTopMost(window, above);
+    return m_ownWindows && m_ownWindows->setTopMost(window, above);
 }
 
 bool KWinWindowSystem::setSkipTaskbar(WindowHandle window) {
-    return m_own && m_own->setSkipTaskbar(window);
+    return m_ownWindows && m_ownWindows->setSkipTaskbar(window);
 }
 
 bool KWinWindowSystem::setOnAllDesktops(WindowHandle window) {
     // Our windows run under XWayland, where the compositor takes the X11 hints.
-    return m_own && m_own->setOnAllDesktops(window);
+    return m_ownWindows && m_ownWindows->setOnAllDesktops(window);
 }
 
 bool KWinWindowSystem::setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) {
-    return m_own && m_own->setStatesBeforeMap(window, above, allDesktops);
+    return m_ownWindows && m_ownWindows->setStatesBeforeMap(window, above, allDesktops);
 }
 
 std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSystem> ownWindows,

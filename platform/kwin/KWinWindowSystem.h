@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReportedWindow.h"
 #include "WindowSystem.h"
 
 #include <QDBusConnection>
@@ -15,14 +16,14 @@ class QDBusServiceWatcher;
 namespace zeltak {
 
 // The front window as KWin sees it, native Wayland windows included. A script running inside
-// KWin reports every change of the active window to this object's D-Bus service; the follower
-// reads the last report. Our own windows run under XWayland and are left to ownWindows.
+// KWin reports every change of the active window to this object's D-Bus service
+// (script/org.zeltak.Zeltak.Dock.xml); the follower reads the last report. Our own windows run
+// under XWayland and are left to ownWindows (may be null).
 class KWinWindowSystem final : public QObject, public WindowSystem, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.zeltak.Zeltak.Dock")
 
 public:
-    // Not usable until start() has succeeded.
+    // Talks to nobody yet: there is no front window until start().
     KWinWindowSystem(QDBusConnection bus, std::unique_ptr<WindowSystem> ownWindows, int instance);
     ~KWinWindowSystem() override;
 
@@ -33,7 +34,6 @@ public:
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle window, int maxChars) override;
     std::optional<ScreenRect> GetWindowRect(WindowHandle window) override;
-    // By the process KWin names for the window: our dialogs run under XWayland as well.
     bool isOwnWindow(WindowHandle window) override;
     bool setTopMost(WindowHandle window, bool above) override;
     bool setSkipTaskbar(WindowHandle window) override;
@@ -41,32 +41,27 @@ public:
     bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override;
 
 public Q_SLOTS:
-    // Called by the script: present (bool), and when true id, caption, x, y, width, height, pid.
-    Q_SCRIPTABLE void activeWindow(const QVariantMap& state);
+    // The script's report, through the adaptor generated from the XML, which names its keys.
+    void activeWindow(const QVariantMap& state);
 
 private:
     bool loadScript();
     void unloadScript();
     void kwinOwnerChanged(const QString& newOwner);
-    void forgetActive();
 
     QDBusConnection m_bus;
-    std::unique_ptr<WindowSystem> m_own;
+    std::unique_ptr<WindowSystem> m_ownWindows;
     QString m_serviceName;
     QString m_pluginName;
     QString m_scriptPath;
     QString m_kwinOwner;
-    QDBusServiceWatcher* m_kwinWatcher = nullptr;
+    QDBusServiceWatcher* m_watcher = nullptr;
 
-    bool m_present = false;
+    ReportedWindow m_active;
+    // KWin's own id of the active window (its internalId), and the last handle given out: a
+    // new window gets the next one.
     QString m_activeId;
-    WindowHandle m_handle = 0;
-    std::string m_caption;
-    ScreenRect m_rect;
-    qint64 m_pid = 0; // 0: KWin does not know
+    WindowHandle m_lastHandle = 0;
 };
-
-// The script to load: next to the program (build tree), else where it is installed.
-QString kwinScriptPath();
 
 } // namespace zeltak

@@ -33,13 +33,19 @@ private:
 class LogicalX11WindowSystem final : public WindowSystem {
 public:
     LogicalX11WindowSystem(xcb_connection_t* connection, int screen)
-        : m_x11(connection, screen), m_events(m_x11) {
-        QCoreApplication::instance()->installNativeEventFilter(&m_events);
-    }
+        : m_x11(connection, screen), m_events(m_x11) {}
     ~LogicalX11WindowSystem() override {
         if (QCoreApplication* app = QCoreApplication::instance()) {
             app->removeNativeEventFilter(&m_events);
         }
+    }
+
+    bool start() {
+        if (!m_x11.start()) {
+            return false;
+        }
+        QCoreApplication::instance()->installNativeEventFilter(&m_events);
+        return true;
     }
     LogicalX11WindowSystem(const LogicalX11WindowSystem&) = delete;
     LogicalX11WindowSystem& operator=(const LogicalX11WindowSystem&) = delete;
@@ -94,7 +100,11 @@ std::unique_ptr<WindowSystem> createX11WindowSystem() {
         screen = 0;
     }
     std::free(host);
-    return std::make_unique<LogicalX11WindowSystem>(connection, screen);
+    auto windows = std::make_unique<LogicalX11WindowSystem>(connection, screen);
+    if (!windows->start()) {
+        return nullptr;
+    }
+    return windows;
 }
 
 } // namespace zeltak

@@ -1,6 +1,7 @@
 #include "X11WindowSystem.h"
 
-#include <QList>
+#include "WindowTitle.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -65,33 +66,20 @@ template <typename Event> xcb_window_t changedWindow(const xcb_generic_event_t* 
 
 } // namespace
 
-std::string cutUtf8(const std::string& text, int maxChars) {
-    if (maxChars <= 0) {
-        return {};
-    }
-    // A C buffer ends at its first NUL.
-    const std::string::size_type end = text.find('\0');
-    const std::string_view bytes(text.data(), end == std::string::npos ? text.size() : end);
-    // Qt turns every malformed sequence into U+FFFD, so counting code points afterwards never
-    // splits a character and never reads past a truncated one.
-    QList<uint> chars =
-        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUcs4();
-    if (chars.size() > maxChars) {
-        chars.resize(maxChars);
-    }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size())
-        .toStdString();
-}
-
 X11WindowSystem::X11WindowSystem(xcb_connection_t* connection, int screenNumber)
-    : m_connection(connection), m_screenNumber(screenNumber) {
+    : m_connection(connection), m_screenNumber(screenNumber) {}
+
+bool X11WindowSystem::start() {
     if (!m_connection || xcb_connection_has_error(m_connection)) {
-        return;
+        return false;
     }
-    // The atoms' answers are collected at the first call: the strip builds its widgets
-    // meanwhile instead of waiting for the server on the way to its first paint.
-    m_atomCookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
-    xcb_flush(m_connection);
+    if (!m_atomCookies && !m_ready) {
+        // The atoms' answers are collected at the first call: the strip builds its widgets
+        // meanwhile instead of waiting for the server on the way to its first paint.
+        m_atomCookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
+        xcb_flush(m_connection);
+    }
+    return true;
 }
 
 bool X11WindowSystem::ready() {
@@ -152,13 +140,6 @@ X11WindowSystem::takeProperty(xcb_get_property_cookie_t cookie, xcb_atom_t type)
     return result;
 }
 
-std::optional<X11WindowSystem::Property> X11WindowSystem::readProperty(xcb_window_t window,
-                                                                       xcb_atom_t property,
-                                                                       xcb_atom_t type,
-                                                                       std::uint32_t maxBytes) {
-    return takeProperty(askProperty(window, property, type, maxBytes), type);
-}
-
 WindowHandle X11WindowSystem::takeActiveWindow(xcb_get_property_cookie_t cookie) {
     const std::optional<Property> active = takeProperty(cookie, XCB_ATOM_WINDOW);
     if (!active || active->bytes.size() < sizeof(xcb_window_t)) {
@@ -212,7 +193,7 @@ std::optional<std::string> X11WindowSystem::takeTitle(const WindowQuestions& q, 
         return std::nullopt;
     }
     if (!netName->bytes.empty()) {
-        return cutUtf8(netName->bytes, maxChars);
+        return cutTitle(netName->bytes, maxChars);
     }
     // Clients without EWMH set only WM_NAME: Latin-1 (STRING) by the ICCCM, though some put
     // UTF-8 there. Compound text is read as Latin-1, which keeps at least its ASCII part.
@@ -220,11 +201,11 @@ std::optional<std::string> X11WindowSystem::takeTitle(const WindowQuestions& q, 
         return std::nullopt;
     }
     if (wmName->type == m_ewmh.UTF8_STRING) {
-        return cutUtf8(wmName->bytes, maxChars);
+        return cutTitle(wmName->bytes, maxChars);
     }
     const QString latin1 =
         QString::fromLatin1(wmName->bytes.data(), static_cast<qsizetype>(wmName->bytes.size()));
-    return cutUtf8(latin1.toStdString(), maxChars);
+    return cutTitle(latin1.toStdString(), maxChars);
 }
 
 std::optional<std::string> X11WindowSystem::GetWindowText(WindowHandle handle, int maxChars) {

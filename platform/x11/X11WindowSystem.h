@@ -21,11 +21,16 @@ namespace zeltak {
 // sends no request at all.
 class X11WindowSystem final : public WindowSystem {
 public:
-    // The connection stays the caller's; it must outlive this object.
+    // The connection stays the caller's; it must outlive this object. Answers "none" to every
+    // call until start().
     X11WindowSystem(xcb_connection_t* connection, int screenNumber);
     ~X11WindowSystem() override;
     X11WindowSystem(const X11WindowSystem&) = delete;
     X11WindowSystem& operator=(const X11WindowSystem&) = delete;
+
+    // Asks for the atoms it needs without waiting for them. false when the connection has
+    // failed.
+    bool start();
 
     WindowHandle GetForegroundWindow() override;
     std::optional<std::string> GetWindowText(WindowHandle handle, int maxChars) override;
@@ -44,14 +49,12 @@ public:
     void handleEvent(const xcb_generic_event_t* event);
 
 private:
-    // The property's actual type and, when that is the one asked for (XCB_ATOM_ANY: any), its
-    // first maxBytes bytes. nullopt when the window is gone.
+    // A property's actual type and, when that is the one asked for (XCB_ATOM_ANY: any), its
+    // value (askProperty says how much of it). nullopt when the window is gone.
     struct Property {
         xcb_atom_t type = XCB_ATOM_NONE;
         std::string bytes;
     };
-    std::optional<Property> readProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                         std::uint32_t maxBytes);
     xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                           std::uint32_t maxBytes);
     std::optional<Property> takeProperty(xcb_get_property_cookie_t cookie, xcb_atom_t type);
@@ -158,10 +161,5 @@ private:
     // How long a reading or a write of our own tells the state the window manager holds.
     static constexpr std::chrono::milliseconds FreshReading{250};
 };
-
-// The first maxChars characters of a UTF-8 text. A byte that starts no valid sequence counts as
-// one character and becomes U+FFFD, so the result is always valid UTF-8 and never ends inside a
-// sequence.
-std::string cutUtf8(const std::string& text, int maxChars);
 
 } // namespace zeltak

@@ -44,11 +44,11 @@
 
     function watch(w) {
         if (watched) {
-            // A window that has gone away takes its connections with it.
             try {
                 watched.captionChanged.disconnect(report);
                 watched.frameGeometryChanged.disconnect(report);
-            } catch (e) {
+            } catch (gone) {
+                // A window that has gone away takes its connections with it.
             }
         }
         watched = w;

@@ -33,6 +33,7 @@ public:
         ASSERT_TRUE(client.ok());
         display.selectEvents(display.root(), ToolkitRootMask);
         windows = std::make_unique<X11WindowSystem>(display.connection(), display.screenNumber());
+        ASSERT_TRUE(windows->start());
     }
     void TearDown() override {
         if (display.ok()) {
@@ -645,6 +646,7 @@ TEST(X11WindowSystemNoServer, BrokenConnectionAnswersNone) {
     ASSERT_NE(xcb_connection_has_error(broken), 0);
     {
         X11WindowSystem windows(broken, 0);
+        EXPECT_FALSE(windows.start());
         EXPECT_EQ(windows.GetForegroundWindow(), 0u);
         EXPECT_EQ(windows.GetWindowText(1, 250), std::nullopt);
         EXPECT_EQ(windows.GetWindowRect(1), std::nullopt);
