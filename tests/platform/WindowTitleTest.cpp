@@ -2,6 +2,8 @@
 
 #include "WindowTitle.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"ExactlyMaxChars", QStringLiteral("abc"), 3, "abc"},
                       CutCase{"ZeroChars", QStringLiteral("abc"), 0, ""},
                       CutCase{"NegativeChars", QStringLiteral("abc"), -1, ""}),
-    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+    zeltak::test::caseName);
 
 TEST(CutTitleUtf8, EndsAtNulAndReplacesBrokenSequences) {
     EXPECT_EQ(zeltak::cutTitle(std::string_view("Left\0Right", 10), 250), "Left");
