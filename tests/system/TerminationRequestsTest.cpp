@@ -1,12 +1,13 @@
 #include "TerminationRequests.h"
 
+#include "CaseName.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <string>
 
 #include <signal.h>
 #include <unistd.h>
@@ -16,7 +17,12 @@ using zeltak::TerminationRequests;
 namespace {
 
 // Each case runs in a process of its own: the signals are the process's.
-class TerminationRequestsTest : public ::testing::TestWithParam<int> {
+struct SignalCase {
+    const char* name;
+    int number;
+};
+
+class TerminationRequestsTest : public ::testing::TestWithParam<SignalCase> {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
@@ -24,7 +30,7 @@ protected:
 // The request reaches the event loop as endRequested() and the program lives on, to end in its
 // own time; once it is through, it ends as if it had not handled the signal.
 TEST_P(TerminationRequestsTest, ARequestComesAsAQtSignalAndTheEndIsTheSignals) {
-    const int signalNumber = GetParam();
+    const int signalNumber = GetParam().number;
     const auto requestThenEnd = [signalNumber] {
         TerminationRequests requests;
         QSignalSpy asked(&requests, &TerminationRequests::endRequested);
@@ -40,7 +46,7 @@ TEST_P(TerminationRequestsTest, ARequestComesAsAQtSignalAndTheEndIsTheSignals) {
 
 // Asked twice before the program is through: the user means it, and it ends at once.
 TEST_P(TerminationRequestsTest, ASecondRequestEndsTheProgramAtOnce) {
-    const int signalNumber = GetParam();
+    const int signalNumber = GetParam().number;
     const auto askTwice = [signalNumber] {
         TerminationRequests requests;
         ::kill(::getpid(), signalNumber);
@@ -52,7 +58,7 @@ TEST_P(TerminationRequestsTest, ASecondRequestEndsTheProgramAtOnce) {
 
 // nohup: a signal the parent set to be ignored stays ignored.
 TEST_P(TerminationRequestsTest, AnIgnoredSignalStaysIgnored) {
-    const int signalNumber = GetParam();
+    const int signalNumber = GetParam().number;
     const auto ignoredThenAsked = [signalNumber] {
         std::signal(signalNumber, SIG_IGN);
         TerminationRequests requests;
@@ -67,11 +73,10 @@ TEST_P(TerminationRequestsTest, AnIgnoredSignalStaysIgnored) {
     EXPECT_EXIT(ignoredThenAsked(), testing::ExitedWithCode(0), "");
 }
 
-std::string signalName(const ::testing::TestParamInfo<int>& param) {
-    return param.param == SIGTERM ? "Term" : param.param == SIGINT ? "Interrupt" : "HangUp";
-}
-
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationRequestsTest,
-                         ::testing::Values(SIGTERM, SIGINT, SIGHUP), signalName);
+                         ::testing::Values(SignalCase{"Term", SIGTERM},
+                                           SignalCase{"Interrupt", SIGINT},
+                                           SignalCase{"HangUp", SIGHUP}),
+                         zeltak::test::caseName);
 
 } // namespace
