@@ -21,4 +21,4 @@ fi
 # that moving code around changes nothing a translator sees.
 cd "$root"
 exec "$lupdate" -silent -extensions cpp,h -locations none -no-obsolete -source-language ja \
-    app core platform mainwindow logwindow -ts "$@"
+    app core system platform widgets mainwindow logwindow -ts "$@"

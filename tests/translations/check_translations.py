@@ -23,7 +23,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 root, lupdate = Path(sys.argv[1]), sys.argv[2]
-PROGRAM_FOLDERS = ["app", "core", "platform", "widgets", "mainwindow", "logwindow"]
+PROGRAM_FOLDERS = ["app", "core", "system", "platform", "widgets", "mainwindow", "logwindow"]
 # Literals that are not texts of the program: font family names and the symbols on buttons.
 ALLOWED = {
     ("widgets/Fonts.cpp", "ＭＳ ゴシック"),
