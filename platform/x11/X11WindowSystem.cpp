@@ -163,8 +163,8 @@ WindowHandle X11WindowSystem::GetForegroundWindow() {
     }
     const WindowHandle handle =
         takeActiveWindow(askProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4));
-    if (handle == 0) {
-        return 0;
+    if (handle == 0 || ownWindow(static_cast<xcb_window_t>(handle))) {
+        return handle;
     }
     // Judged as the follower's query judges it; a window gone meanwhile is named as before.
     WindowQuestions q;
