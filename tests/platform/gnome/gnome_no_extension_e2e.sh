@@ -24,9 +24,10 @@ shell_property() {
 }
 overview() { shell_property Get | grep -q true; }
 no_overview() { shell_property Get | grep -q false; }
-# The shell opens the overview once it has started, and windows take no focus while it shows.
-wait_for 20 overview || fail "the shell did not finish starting (no overview)"
-shell_property Set '<false>' >/dev/null
+# GNOME Shell 43 and 48 open the overview once they have started, and windows take no focus
+# while it shows: it is closed once it has opened (a shell that opens none goes straight on).
+wait_for 20 overview || echo "no overview within 20 s of the start"
+shell_property Set '<false>' >/dev/null || fail "the shell does not answer on org.gnome.Shell"
 wait_for 10 no_overview || fail "the overview did not close"
 
 active() {
