@@ -77,6 +77,8 @@ bool X11WindowSystem::start() {
         // The atoms' answers are collected at the first call: the strip builds its widgets
         // meanwhile instead of waiting for the server on the way to its first paint.
         m_atomCookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
+        static constexpr char WmState[] = "WM_STATE";
+        m_wmStateCookie = xcb_intern_atom(m_connection, 0, sizeof WmState - 1, WmState);
         xcb_flush(m_connection);
     }
     return true;
@@ -91,6 +93,11 @@ bool X11WindowSystem::ready() {
     const bool ok =
         xcb_ewmh_init_atoms_replies(&m_ewmh, std::exchange(m_atomCookies, nullptr), &rawError);
     XcbPtr<xcb_generic_error_t> error(rawError);
+    const XcbPtr<xcb_intern_atom_reply_t> wmState =
+        checkedReply(m_connection, m_wmStateCookie, xcb_intern_atom_reply);
+    if (wmState) {
+        m_wmState = wmState->atom;
+    }
     if (!ok) {
         // Releases of xcb-ewmh differ in whether a failed reply call frees its screen list, so
         // it is left alone: a few bytes, once, on a connection that is failing anyway.
@@ -154,7 +161,19 @@ WindowHandle X11WindowSystem::GetForegroundWindow() {
     if (!ready()) {
         return 0;
     }
-    return takeActiveWindow(askProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4));
+    const WindowHandle handle =
+        takeActiveWindow(askProperty(m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 4));
+    if (handle == 0 || ownWindow(static_cast<xcb_window_t>(handle))) {
+        return handle;
+    }
+    // Judged as the follower's query judges it; a window gone meanwhile is named as before.
+    WindowQuestions q;
+    q.window = static_cast<xcb_window_t>(handle);
+    askRect(q);
+    askKind(q);
+    bool tiny = false;
+    const std::optional<ScreenRect> rect = takeRect(q, &tiny);
+    return takeKind(q, rect, tiny) == false ? 0 : handle;
 }
 
 void X11WindowSystem::askTitle(WindowQuestions& q, int maxChars) {
@@ -184,6 +203,84 @@ void X11WindowSystem::discard(const WindowQuestions& q) {
         xcb_discard_reply(m_connection, q.origin.sequence);
         xcb_discard_reply(m_connection, q.extents.sequence);
     }
+    if (q.kind) {
+        xcb_discard_reply(m_connection, q.attributes.sequence);
+        xcb_discard_reply(m_connection, q.wmState.sequence);
+        xcb_discard_reply(m_connection, q.windowType.sequence);
+        xcb_discard_reply(m_connection, q.rootGeometry.sequence);
+    }
+}
+
+void X11WindowSystem::askKind(WindowQuestions& q) {
+    // Our own windows are the follower's to recognise (ForegroundWindow::ours), whatever kind.
+    if (ownWindow(q.window)) {
+        return;
+    }
+    q.kind = true;
+    q.attributes = xcb_get_window_attributes(m_connection, q.window);
+    q.wmState = askProperty(q.window, m_wmState, XCB_ATOM_ANY, 8);
+    q.windowType =
+        askProperty(q.window, m_ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 16 * sizeof(xcb_atom_t));
+    // The root grows and shrinks with the screens (RandR); asked with each rectangle.
+    q.rootGeometry = xcb_get_geometry(m_connection, m_root);
+}
+
+bool X11WindowSystem::normalType(const std::string& typeAtoms) const {
+    // The first type named that the EWMH defines decides, as for the window manager; one that
+    // names none is a normal window. Only the kinds that carry a title bar are docked to: a
+    // dialog or a tool window is where the user works as much as a main window.
+    for (const xcb_atom_t type : atomsOf(typeAtoms)) {
+        for (const xcb_atom_t docked :
+             {m_ewmh._NET_WM_WINDOW_TYPE_NORMAL, m_ewmh._NET_WM_WINDOW_TYPE_DIALOG,
+              m_ewmh._NET_WM_WINDOW_TYPE_UTILITY, m_ewmh._NET_WM_WINDOW_TYPE_TOOLBAR,
+              m_ewmh._NET_WM_WINDOW_TYPE_MENU}) {
+            if (type == docked) {
+                return true;
+            }
+        }
+        for (const xcb_atom_t other :
+             {m_ewmh._NET_WM_WINDOW_TYPE_DESKTOP, m_ewmh._NET_WM_WINDOW_TYPE_DOCK,
+              m_ewmh._NET_WM_WINDOW_TYPE_SPLASH, m_ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+              m_ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, m_ewmh._NET_WM_WINDOW_TYPE_TOOLTIP,
+              m_ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, m_ewmh._NET_WM_WINDOW_TYPE_COMBO,
+              m_ewmh._NET_WM_WINDOW_TYPE_DND}) {
+            if (type == other) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<bool> X11WindowSystem::takeKind(const WindowQuestions& q,
+                                              const std::optional<ScreenRect>& rect, bool tiny) {
+    if (!q.kind) {
+        return true;
+    }
+    // Every answer is taken, whatever the first says.
+    const XcbPtr<xcb_get_window_attributes_reply_t> attributes =
+        checkedReply(m_connection, q.attributes, xcb_get_window_attributes_reply);
+    const std::optional<Property> wmState = takeProperty(q.wmState, XCB_ATOM_ANY);
+    const std::optional<Property> types = takeProperty(q.windowType, XCB_ATOM_ATOM);
+    const XcbPtr<xcb_get_geometry_reply_t> root =
+        checkedReply(m_connection, q.rootGeometry, xcb_get_geometry_reply);
+    if (!attributes || !wmState || !types || !rect) {
+        return std::nullopt;
+    }
+    // ICCCM: the window manager puts WM_STATE on every top-level it manages, Withdrawn (0) or
+    // gone once it lets go. A window inside a frame that is unmapped (KWin hides a shaded
+    // window's client so) is still mapped itself, and still the one the user works in.
+    std::uint32_t state = 0;
+    if (wmState->type == m_wmState && wmState->bytes.size() >= sizeof state) {
+        std::memcpy(&state, wmState->bytes.data(), sizeof state);
+    }
+    if (attributes->override_redirect || attributes->map_state == XCB_MAP_STATE_UNMAPPED ||
+        state == 0 || !normalType(types->bytes) || tiny) {
+        return false;
+    }
+    // Wholly outside the root is outside every screen; a window partly on one is docked to.
+    return !root || (rect->right > 0 && rect->bottom > 0 && rect->left < root->width &&
+                     rect->top < root->height);
 }
 
 std::optional<std::string> X11WindowSystem::takeTitle(const WindowQuestions& q, int maxChars) {
@@ -218,7 +315,7 @@ std::optional<std::string> X11WindowSystem::GetWindowText(WindowHandle handle, i
     return takeTitle(q, maxChars);
 }
 
-std::optional<ScreenRect> X11WindowSystem::takeRect(const WindowQuestions& q) {
+std::optional<ScreenRect> X11WindowSystem::takeRect(const WindowQuestions& q, bool* tiny) {
     const XcbPtr<xcb_get_geometry_reply_t> geometry =
         checkedReply(m_connection, q.geometry, xcb_get_geometry_reply);
     const XcbPtr<xcb_translate_coordinates_reply_t> origin =
@@ -226,6 +323,9 @@ std::optional<ScreenRect> X11WindowSystem::takeRect(const WindowQuestions& q) {
     const std::optional<Property> extents = takeProperty(q.extents, XCB_ATOM_CARDINAL);
     if (!geometry || !origin || !extents) {
         return std::nullopt;
+    }
+    if (tiny) {
+        *tiny = geometry->width < MinimumSide || geometry->height < MinimumSide;
     }
     if (extents->bytes.size() != 4 * sizeof(std::uint32_t)) {
         // No extents, or a malformed value: the window manager's frame window still tells.
@@ -363,6 +463,7 @@ ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
         }
         if (!m_front.rect) {
             askRect(q);
+            askKind(q);
         }
     }
     std::optional<xcb_get_window_attributes_cookie_t> ownMask;
@@ -415,6 +516,7 @@ ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
     }
     if (!q.rect && !m_front.rect) {
         askRect(q);
+        askKind(q);
     }
     ForegroundWindow front;
     front.handle = handle;
@@ -429,13 +531,25 @@ ForegroundWindow X11WindowSystem::queryForeground(int maxChars) {
     } else {
         front.title = m_front.title;
     }
+    bool dockable = true;
     if (q.rect) {
-        front.rect = takeRect(q);
+        bool tiny = false;
+        front.rect = takeRect(q, &tiny);
+        const std::optional<bool> kind = takeKind(q, front.rect, tiny);
+        if (!kind) {
+            front.rect.reset(); // gone meanwhile
+        }
+        dockable = kind.value_or(true);
         if (front.rect && m_front.tracked && m_front.rectWatched) {
             m_front.rect = front.rect;
+            m_front.dockable = dockable;
         }
     } else {
         front.rect = m_front.rect;
+        dockable = m_front.dockable;
+    }
+    if (!dockable) {
+        return {}; // a helper window, not one the user works in: no front window
     }
     return front;
 }
@@ -472,8 +586,9 @@ void X11WindowSystem::handleEvent(const xcb_generic_event_t* event) {
         if (e->window == m_front.window && e->window != XCB_WINDOW_NONE) {
             if (e->atom == m_ewmh._NET_WM_NAME || e->atom == XCB_ATOM_WM_NAME) {
                 m_front.title.reset();
-            } else if (e->atom == m_ewmh._NET_FRAME_EXTENTS) {
-                m_front.rect.reset();
+            } else if (e->atom == m_ewmh._NET_FRAME_EXTENTS || e->atom == m_wmState ||
+                       e->atom == m_ewmh._NET_WM_WINDOW_TYPE) {
+                m_front.rect.reset(); // and with it whether the window is one to dock to
             }
         }
         if (e->window == m_topMostWindow && e->atom == m_ewmh._NET_WM_STATE) {
@@ -481,9 +596,15 @@ void X11WindowSystem::handleEvent(const xcb_generic_event_t* event) {
         }
         break;
     }
-    case XCB_CONFIGURE_NOTIFY:
-        rectChangedIn(changedWindow<xcb_configure_notify_event_t>(event));
+    case XCB_CONFIGURE_NOTIFY: {
+        const xcb_window_t changed = changedWindow<xcb_configure_notify_event_t>(event);
+        // The root resized (screens came or went): what lies outside it may have changed.
+        if (changed == m_root) {
+            m_front.rect.reset();
+        }
+        rectChangedIn(changed);
         break;
+    }
     case XCB_GRAVITY_NOTIFY:
         rectChangedIn(changedWindow<xcb_gravity_notify_event_t>(event));
         break;

@@ -19,6 +19,13 @@ namespace zeltak {
 // queryForeground keeps what it answered and asks again only what an event of the connection
 // (handed in through handleEvent) says may have changed: a second in which nothing changed
 // sends no request at all.
+//
+// The window _NET_ACTIVE_WINDOW names is the front window only when it is one a user works in:
+// a top-level the window manager manages (not override-redirect, WM_STATE set and not
+// Withdrawn), mapped, of a type that has a title bar (no _NET_WM_WINDOW_TYPE, NORMAL, DIALOG,
+// UTILITY, TOOLBAR or MENU), at least MinimumSide pixels wide and high and not wholly outside
+// the root. Anything else answers "no front window" (0): Mutter 48 names its own 1x1
+// override-redirect window at -100,-100 there whenever a native Wayland window has the focus.
 class X11WindowSystem final : public WindowSystem {
 public:
     // The connection stays the caller's; it must outlive this object. Answers "none" to every
@@ -70,11 +77,24 @@ private:
         xcb_get_geometry_cookie_t geometry{};
         xcb_translate_coordinates_cookie_t origin{};
         xcb_get_property_cookie_t extents{};
+        bool kind = false; // whether the window's kind was asked (never for our own windows)
+        xcb_get_window_attributes_cookie_t attributes{};
+        xcb_get_property_cookie_t wmState{};
+        xcb_get_property_cookie_t windowType{};
+        xcb_get_geometry_cookie_t rootGeometry{};
     };
     void askTitle(WindowQuestions& questions, int maxChars);
     void askRect(WindowQuestions& questions);
     std::optional<std::string> takeTitle(const WindowQuestions& questions, int maxChars);
-    std::optional<ScreenRect> takeRect(const WindowQuestions& questions);
+    // With the rectangle, whether the window's own area is under MinimumSide either way.
+    std::optional<ScreenRect> takeRect(const WindowQuestions& questions, bool* tiny = nullptr);
+    // What tells whether the window is one to dock to, asked with its rectangle.
+    void askKind(WindowQuestions& questions);
+    // Whether it is one to dock to, given its rectangle and size as takeRect found them; nullopt
+    // when the window is gone.
+    std::optional<bool> takeKind(const WindowQuestions& questions,
+                                 const std::optional<ScreenRect>& rect, bool tiny);
+    bool normalType(const std::string& typeAtoms) const;
     void discard(const WindowQuestions& questions);
     WindowHandle takeActiveWindow(xcb_get_property_cookie_t cookie);
 
@@ -112,6 +132,8 @@ private:
     int m_screenNumber;
     xcb_ewmh_connection_t m_ewmh{};
     xcb_intern_atom_cookie_t* m_atomCookies = nullptr;
+    xcb_intern_atom_cookie_t m_wmStateCookie{};
+    xcb_atom_t m_wmState = XCB_ATOM_NONE; // ICCCM's, which xcb-ewmh does not intern
     bool m_ready = false;
     xcb_window_t m_root = XCB_WINDOW_NONE;
 
@@ -136,6 +158,8 @@ private:
         std::optional<std::string> title; // nullopt: to be asked
         int titleChars = 0;
         std::optional<ScreenRect> rect; // nullopt: to be asked
+        // Whether it is one to dock to; known, and forgotten, together with the rectangle.
+        bool dockable = false;
     };
     Front m_front;
     // Windows of other clients whose event mask this connection set: cleared when the front
@@ -160,6 +184,8 @@ private:
     BeforeMap m_beforeMap;
     // How long a reading or a write of our own tells the state the window manager holds.
     static constexpr std::chrono::milliseconds FreshReading{250};
+    // Below this many pixels a side, a window is a helper nobody works in (Mutter's is 1x1).
+    static constexpr int MinimumSide = 4;
 };
 
 } // namespace zeltak

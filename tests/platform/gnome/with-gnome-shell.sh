@@ -89,7 +89,13 @@ for _ in $(seq 300); do
     sleep 0.05
 done
 has_name "$ready_name" || { cat "$ZELTAK_SHELL_LOG" >&2; echo "no $ready_name on the bus" >&2; exit 1; }
-display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$ZELTAK_SHELL_LOG" | head -1)
+# Without the extension the shell's name can be on the bus before XWayland's line is in the log.
+display=
+for _ in $(seq 200); do
+    display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$ZELTAK_SHELL_LOG" | head -1)
+    [ -z "$display" ] || break
+    sleep 0.05
+done
 [ -n "$display" ] || { cat "$ZELTAK_SHELL_LOG" >&2; echo "no XWayland display in the log" >&2; exit 1; }
 export DISPLAY=$display
 XAUTHORITY=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -1)

@@ -23,6 +23,28 @@ constexpr std::uint32_t ToolkitMask =
     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_EXPOSURE;
 constexpr std::uint32_t ToolkitRootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
 
+// Marks a window as the window manager does one it manages (ICCCM WM_STATE, NormalState), for
+// a window the test keeps out of openbox's hands.
+void setManaged(XcbTestDisplay& display, xcb_window_t window) {
+    const xcb_atom_t wmState = display.atom("WM_STATE");
+    const std::uint32_t normal[] = {1, XCB_WINDOW_NONE};
+    xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32,
+                        2, normal);
+    display.sync();
+}
+
+void setWindowType(XcbTestDisplay& display, xcb_window_t window,
+                   std::initializer_list<const char*> types) {
+    std::vector<xcb_atom_t> atoms;
+    for (const char* type : types) {
+        atoms.push_back(display.atom(type));
+    }
+    xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, window,
+                        display.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    display.sync();
+}
+
 class X11WindowSystemTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -423,6 +445,10 @@ TEST_F(X11WindowSystemTest, ReparentedFrontWindowIsFollowedInItsNewParent) {
         xcb_map_window(client.connection(), x);
     }
     client.sync();
+    // Override-redirect only for the map, so that openbox leaves it alone, and marked as
+    // managed: an override-redirect or unmanaged window is no front window.
+    client.setOverrideRedirect(w, false);
+    setManaged(client, w);
     display.setActive(w);
     EXPECT_EQ(query().rect, (ScreenRect{100, 100, 180, 160}));
     client.reparent(w, box, 20, 10);
@@ -430,6 +456,164 @@ TEST_F(X11WindowSystemTest, ReparentedFrontWindowIsFollowedInItsNewParent) {
     client.configure(box, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {450, 320});
     EXPECT_EQ(query().rect, (ScreenRect{470, 330, 550, 390}));
 }
+
+// Only a managed, mapped, normal top-level that is on screen and more than a few pixels is a
+// front window; any other named active (as Mutter 48 names its own 1x1 override-redirect window
+// at -100,-100 while a native Wayland window has the focus) answers none, in the follower's
+// query and the single call alike, and costs nothing a second later. The first two cases are
+// normal windows; each other but the last breaks one rule on a window otherwise normal, and
+// where a window can mend it, the mend is seen at the next tick.
+struct HelperCase {
+    const char* name;
+    bool dockable;
+    xcb_window_t (*make)(X11WindowSystemTest& t);
+    void (*mend)(X11WindowSystemTest& t, xcb_window_t w); // null: nothing to mend
+};
+void PrintTo(const HelperCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HelperWindow : public X11WindowSystemTest,
+                     public ::testing::WithParamInterface<HelperCase> {};
+
+TEST_P(HelperWindow, IsNoFrontWindow) {
+    const HelperCase& c = GetParam();
+    const xcb_window_t other = clientWindow(600, 400, 250, 100);
+    ASSERT_TRUE(display.activate(other));
+    ASSERT_EQ(query().handle, other);
+    const xcb_window_t w = c.make(*this);
+    client.setNetWmName(w, "Helper");
+    display.setActive(w);
+    const zeltak::WindowHandle expected = c.dockable ? w : 0;
+    const ForegroundWindow front = query();
+    EXPECT_EQ(front.handle, expected);
+    EXPECT_EQ(windows->GetForegroundWindow(), expected);
+    if (c.dockable) {
+        EXPECT_EQ(front.title, "Helper");
+        EXPECT_TRUE(front.rect.has_value());
+    } else {
+        EXPECT_EQ(front.title, std::nullopt);
+        EXPECT_EQ(front.rect, std::nullopt);
+    }
+    query();
+    feedEvents();
+    EXPECT_EQ(requestsDuring([&] { EXPECT_EQ(windows->queryForeground(250).handle, expected); }),
+              0u);
+    if (c.mend) {
+        c.mend(*this, w);
+        display.setActive(w);
+        const ForegroundWindow mended = query();
+        EXPECT_EQ(mended.handle, w);
+        EXPECT_EQ(mended.title, "Helper");
+        EXPECT_EQ(mended.rect, windows->GetWindowRect(w));
+    }
+}
+
+// A mapped window of another client that openbox leaves alone (override-redirect).
+xcb_window_t mappedUnmanaged(X11WindowSystemTest& test, int x, int y, int width, int height) {
+    const xcb_window_t w = test.client.createWindow(x, y, width, height, /*overrideRedirect=*/true);
+    xcb_map_window(test.client.connection(), w);
+    test.client.sync();
+    return w;
+}
+
+void moveFrame(X11WindowSystemTest& test, xcb_window_t w, int x, int y) {
+    const xcb_window_t frame = test.display.frameWindow(w);
+    test.client.setOverrideRedirect(frame, true);
+    test.client.configure(frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                          {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)});
+    test.client.setOverrideRedirect(frame, false);
+    const auto now = test.display.frameWindowRect(w);
+    ASSERT_TRUE(now.has_value());
+    ASSERT_EQ(now->x, x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X11, HelperWindow,
+    ::testing::Values(
+        HelperCase{"NormalManagedWindow", true,
+                   [](X11WindowSystemTest& test) { return test.clientWindow(200, 150, 300, 120); },
+                   nullptr},
+        // The first type the EWMH defines decides; a dialog is where the user works too.
+        HelperCase{"UnknownTypeThenDialog", true,
+                   [](X11WindowSystemTest& test) {
+                       const xcb_window_t w = test.clientWindow(200, 150, 300, 120);
+                       setWindowType(
+                           test.client, w,
+                           {"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DIALOG"});
+                       return w;
+                   },
+                   nullptr},
+        HelperCase{"OverrideRedirect", false,
+                   [](X11WindowSystemTest& test) {
+                       const xcb_window_t w = mappedUnmanaged(test, 200, 150, 300, 120);
+                       setManaged(test.client, w);
+                       return w;
+                   },
+                   nullptr},
+        HelperCase{"Unmanaged", false,
+                   [](X11WindowSystemTest& test) {
+                       const xcb_window_t w = mappedUnmanaged(test, 200, 150, 300, 120);
+                       test.client.setOverrideRedirect(w, false);
+                       return w;
+                   },
+                   [](X11WindowSystemTest& test, xcb_window_t w) {
+                       setManaged(test.client, w);
+                   }},
+        HelperCase{"Unmapped", false,
+                   [](X11WindowSystemTest& test) {
+                       const xcb_window_t w = test.client.createWindow(200, 150, 300, 120);
+                       setManaged(test.client, w);
+                       return w;
+                   },
+                   [](X11WindowSystemTest& test, xcb_window_t w) {
+                       ASSERT_TRUE(test.client.mapAndWait(w));
+                   }},
+        // openbox keeps a client's own moves partly on screen: the frame is moved behind its
+        // back, as in FrameMoved.
+        HelperCase{"WhollyOffScreen", false,
+                   [](X11WindowSystemTest& test) {
+                       const xcb_window_t w = test.clientWindow(200, 150, 300, 120);
+                       moveFrame(test, w, -600, -500);
+                       return w;
+                   },
+                   [](X11WindowSystemTest& test, xcb_window_t w) {
+                       moveFrame(test, w, -250, 100); // partly on screen is on screen
+                   }},
+        HelperCase{"OnePixel", false,
+                   [](X11WindowSystemTest& test) { return test.clientWindow(200, 150, 1, 1); },
+                   [](X11WindowSystemTest& test, xcb_window_t w) {
+                       test.client.configure(w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                             {300, 120});
+                       ASSERT_TRUE(pollUntil(
+                           [&] {
+                               const auto now = test.display.clientRect(w);
+                               return now && now->width == 300 && now->height == 120;
+                           },
+                           5s));
+                   }},
+        HelperCase{"DockType", false,
+                   [](X11WindowSystemTest& test) {
+                       const xcb_window_t w = test.clientWindow(200, 150, 300, 120);
+                       setWindowType(test.client, w, {"_NET_WM_WINDOW_TYPE_DOCK"});
+                       return w;
+                   },
+                   [](X11WindowSystemTest& test, xcb_window_t w) {
+                       setWindowType(test.client, w, {"_NET_WM_WINDOW_TYPE_NORMAL"});
+                   }},
+        HelperCase{"DesktopType", false,
+                   [](X11WindowSystemTest& test) {
+                       const xcb_window_t w = test.clientWindow(200, 150, 300, 120);
+                       setWindowType(test.client, w, {"_NET_WM_WINDOW_TYPE_DESKTOP"});
+                       return w;
+                   },
+                   nullptr},
+        // What Mutter 48 names active while a native Wayland window has the focus.
+        HelperCase{
+            "MutterNoFocusWindow", false,
+            [](X11WindowSystemTest& test) { return mappedUnmanaged(test, -100, -100, 1, 1); },
+            nullptr}),
+    zeltak::test::caseName);
 
 // A tick in which nothing changed asks the server nothing; the toolkit's own masks, on the
 // root and on our windows, are only read, and a window no longer in front is no longer
