@@ -280,7 +280,7 @@ TEST_F(X11WindowSystemTest, OwnWindowsAreKnownByTheirConnection) {
         EXPECT_EQ(front.handle, w);
         EXPECT_EQ(front.ours, ours) << std::hex << w;
         EXPECT_EQ(windows->isOwnWindow(w), ours);
-        EXPECT_EQ(requestsDuring([&] { windows->isOwnWindow(w); }), 0u);
+        EXPECT_EQ(requestsDuring([&, w = w] { windows->isOwnWindow(w); }), 0u);
     }
     EXPECT_FALSE(windows->isOwnWindow(0));
 }
