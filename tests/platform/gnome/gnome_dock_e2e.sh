@@ -51,7 +51,9 @@ shell_version=$(gdbus call --session --dest org.gnome.Shell --object-path /org/g
     sed -n "s/.*<'\(.*\)'>.*/\1/p")
 state=$(extension_state)
 [ "$state" = 1 ] || fail "GNOME Shell $shell_version does not run the extension: state '$state'" \
-    "($(gnome-extensions info "$uuid" | tr '\n' ' '))"
+    "(1 runs, 2 off, 3 failed, 4 out of date: its metadata does not list this shell):" \
+    "$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid")"
 echo "GNOME Shell $shell_version runs $uuid (state $state)"
 
 hook HideOverview
@@ -208,27 +210,7 @@ pids+=($!)
 wait_window 10 "$second_pid" '^ZELTAK$' "the notice about the missing extension" >/dev/null
 [ "$(extension_state)" = 2 ] || fail "the shell reports state '$(extension_state)' when switched off"
 # What it says, as a screen reader reads it: switched off, and the command that switches it on.
-notice_text() {
-    /usr/bin/python3 - "$second_pid" <<'PYTHON'
-import sys
-import pyatspi
-pid = int(sys.argv[1])
-def texts(node, depth=0):
-    if node is None or depth > 8:
-        return
-    yield node.name or ""
-    for i in range(node.childCount):
-        yield from texts(node.getChildAtIndex(i), depth + 1)
-desktop = pyatspi.Registry.getDesktop(0)
-for i in range(desktop.childCount):
-    app = desktop.getChildAtIndex(i)
-    if app is not None and app.get_process_id() == pid:
-        for j in range(app.childCount):
-            window = app.getChildAtIndex(j)
-            if window.name == "ZELTAK":
-                print("\n".join(texts(window)))
-PYTHON
-}
+notice_text() { /usr/bin/python3 "$(dirname "$0")/notice_text.py" "$second_pid"; }
 says_switched_off() {
     local text
     text=$(notice_text)

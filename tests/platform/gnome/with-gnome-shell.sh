@@ -7,7 +7,9 @@
 # extension beside it (tests/<format>/UUID): the format the installed shell loads is taken.
 # The hooks (org.zeltak.Shell.Test at /org/zeltak/Shell, on the shell's own connection:
 # org.gnome.Shell) are always enabled; ZELTAK's extension is too, unless
-# ZELTAK_GNOME_NO_EXTENSION=1.
+# ZELTAK_GNOME_NO_EXTENSION=1. ZELTAK_GNOME_METADATA_SHELLS='["42"]' (a JSON list) puts
+# other shell versions into the metadata of the extension's copy: the shell then refuses it
+# as out of date.
 # The command finds WAYLAND_DISPLAY, DISPLAY (the shell's own XWayland), XAUTHORITY and
 # DBUS_SESSION_BUS_ADDRESS set for that shell, ZELTAK_SHELL_LOG naming its log and
 # ZELTAK_GNOME_UUID the extension's name. Everything lives in a temporary folder: runtime
@@ -41,6 +43,16 @@ if [ "${1:-}" != --inside ]; then
     mkdir -p "$root/runtime" "$root/home" "$root/data/gnome-shell/extensions" "$root/config"
     chmod 700 "$root/runtime"
     cp -r "$extension_dir" "$hooks_dir" "$root/data/gnome-shell/extensions/"
+    if [ -n "${ZELTAK_GNOME_METADATA_SHELLS:-}" ]; then
+        python3 - "$root/data/gnome-shell/extensions/$(basename "$extension_dir")/metadata.json" \
+            "$ZELTAK_GNOME_METADATA_SHELLS" <<'PYTHON'
+import json
+import sys
+meta = json.load(open(sys.argv[1]))
+meta["shell-version"] = json.loads(sys.argv[2])
+json.dump(meta, open(sys.argv[1], "w"))
+PYTHON
+    fi
     # The shell looks for logind on the system bus: a private one answers "not there".
     dbus-daemon --session --nofork --address="unix:path=$root/system-bus" \
         >"$root/system-bus.log" 2>&1 &
@@ -52,6 +64,7 @@ if [ "${1:-}" != --inside ]; then
         ZELTAK_GNOME_ROOT="$root" ZELTAK_GNOME_UUID="$(basename "$extension_dir")" \
         ZELTAK_GNOME_HOOKS_UUID="$(basename "$hooks_dir")" \
         ZELTAK_GNOME_NO_EXTENSION="${ZELTAK_GNOME_NO_EXTENSION:-}" \
+        ZELTAK_GNOME_METADATA_SHELLS="${ZELTAK_GNOME_METADATA_SHELLS:-}" \
         ZELTAK_SHOT_DIR="${ZELTAK_SHOT_DIR:-}" \
         dbus-run-session -- "$0" --inside "$@" || status=$?
     kill "$system_bus" 2>/dev/null || true
@@ -93,7 +106,10 @@ hooks_answer() {
     gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
         --method org.zeltak.Shell.Test.WorkArea >/dev/null 2>&1
 }
-ready() { hooks_answer && { [ -n "$ZELTAK_GNOME_NO_EXTENSION" ] || has_name org.zeltak.Shell; }; }
+# An extension with other shells in its metadata never comes.
+ours_expected=1
+[ -z "$ZELTAK_GNOME_NO_EXTENSION$ZELTAK_GNOME_METADATA_SHELLS" ] || ours_expected=
+ready() { hooks_answer && { [ -z "$ours_expected" ] || has_name org.zeltak.Shell; }; }
 for _ in $(seq 300); do
     ready && break
     kill -0 "$shell" 2>/dev/null || { cat "$ZELTAK_SHELL_LOG" >&2; echo "gnome-shell ended" >&2; exit 1; }
@@ -102,7 +118,9 @@ done
 if ! ready; then
     cat "$ZELTAK_SHELL_LOG" >&2
     hooks_answer || echo "the test hooks do not answer" >&2
-    echo "no org.zeltak.Shell on the bus: $(gnome-extensions info "$uuid" 2>&1 | tr '\n' ' ')" >&2
+    echo "no org.zeltak.Shell on the bus; the shell reports: $(gdbus call --session \
+        --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" 2>&1)" >&2
     exit 1
 fi
 display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$ZELTAK_SHELL_LOG" | head -1)
