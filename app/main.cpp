@@ -1,6 +1,7 @@
 #include "Backends.h"
 #include "CommandLine.h"
 #include "Dialogs.h"
+#include "FirstDockNotice.h"
 #include "FreedMemory.h"
 #include "LogKeeper.h"
 #include "SingleInstance.h"
@@ -103,19 +104,12 @@ QIcon programIcon() {
 }
 
 // Under GNOME Shell on Wayland without ZELTAK's extension, dock mode reaches X11 windows only:
-// the first switch to it says how to enable the extension.
+// the first switch to it says what the shell reports about the extension, and what to do.
 void noticeMissingExtension(frmZELTAK& strip, zeltak::Dialogs& dialogs) {
-    if (!zeltak::gnomeShellLacksExtension()) {
-        return;
+    if (zeltak::gnomeShellLacksExtension()) {
+        zeltak::noticeOnFirstDockMode(strip, dialogs,
+                                      [] { return zeltak::gnomeShellExtensionNotice(); });
     }
-    // Queued, so that the strip has its new frame before the box opens; once per run.
-    QObject::connect(
-        &strip, &frmZELTAK::dockModeEntered, &strip,
-        [&strip, &dialogs] {
-            dialogs.MsgBox(&strip, zeltak::gnomeShellExtensionNotice(),
-                           zeltak::MsgBoxButtons::OkOnly);
-        },
-        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 // Both windows get the icon right after the strip's first paint: decoding the PNGs and sending

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QDBusConnection;
+
 namespace zeltak {
 
 // Every backend is made in the same two steps: its constructor keeps what it is given and talks
@@ -32,7 +34,28 @@ createGnomeShellWindowSystem(std::unique_ptr<WindowSystem> ownWindows);
 // then reaches X11 windows only, and the user should be told how to enable it.
 bool gnomeShellLacksExtension();
 
-// What the program tells the user then, once.
+// What GNOME Shell reports about ZELTAK's extension (org.gnome.Shell.Extensions).
+struct GnomeShellExtensionReport {
+    enum class Condition {
+        Unknown,        // the shell did not answer
+        NotLoaded,      // not installed, or installed after the shell started
+        Running,        // running (or starting) now, after the program looked for it
+        SwitchedOff,    // installed, not enabled
+        AllSwitchedOff, // the shell's switch for all extensions is off
+        OutOfDate,      // its metadata does not list this shell
+        Failed,         // it failed to load or to start: error says why
+    };
+    Condition condition = Condition::Unknown;
+    QString shellVersion;
+    QString error;
+};
+
+GnomeShellExtensionReport readGnomeShellExtensionReport(const QDBusConnection& bus,
+                                                        const QString& uuid);
+
+// What the program tells the user then, once: what the shell reports, and what to do.
+QString gnomeShellExtensionNotice(const GnomeShellExtensionReport& report);
+// The same from the shell of this session.
 QString gnomeShellExtensionNotice();
 
 enum class Backend { X11, KWin, GnomeShell, Null };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # eslint over the JavaScript that runs outside the program: the KWin script, the GNOME Shell
-# extension in both formats (as the build makes them from platform/gnome/extension/*.in: the
-# templates are not JavaScript until their placeholders are filled) and the script's test.
+# extension and the test hooks' extension in both formats (as the build makes them from
+# platform/gnome/extension/*.in and tests/platform/gnome/test-extension/: the templates are not
+# JavaScript until their placeholders are filled) and the script's test.
 #
 #     scripts/eslint.sh [BUILD_DIR]     # a configured build tree; build/ by default
 #
@@ -16,7 +17,8 @@ command -v node >/dev/null || zeltak_ensure_packages nodejs
 # Debian packages npm on its own; NodeSource's nodejs brings its own.
 command -v npm >/dev/null || zeltak_ensure_packages npm
 
-extensions=("$build"/gnome-shell/legacy/*/extension.js "$build"/gnome-shell/modules/*/extension.js)
+extensions=("$build"/gnome-shell/legacy/*/extension.js "$build"/gnome-shell/modules/*/extension.js
+    "$build"/gnome-shell/tests/legacy/*/extension.js "$build"/gnome-shell/tests/modules/*/extension.js)
 for file in "${extensions[@]}"; do
     [ -f "$file" ] || { echo "eslint.sh: $file is missing: configure $build first" >&2; exit 1; }
 done

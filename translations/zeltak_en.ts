@@ -200,20 +200,62 @@ Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session.
 <context>
     <name>zeltak::GnomeShell</name>
     <message>
-        <source>ドックモードで GNOME のウィンドウに付くには、GNOME Shell 拡張機能 %1 が必要です。
+        <source>GNOME Shell から拡張機能の状態を読めませんでした。端末で次のコマンドを実行して確かめてください。
 
-端末で次のコマンドを実行し、ログアウトしてからログインし直してください。
+gnome-extensions info %1</source>
+        <translation>GNOME Shell did not say how the extension stands. Run this command in a terminal to see:
 
-gnome-extensions enable %1
+gnome-extensions info %1</translation>
+    </message>
+    <message>
+        <source>GNOME Shell はこの拡張機能を読み込んでいません。入っていないか、ログインした後に入れたためです。ZELTAK のパッケージを入れてから、ログアウトしてログインし直してください。</source>
+        <translation>GNOME Shell has not loaded this extension: it is not installed, or it was installed after you logged in. Install ZELTAK&apos;s package, then log out and log in again.</translation>
+    </message>
+    <message>
+        <source>GNOME Shell によると、拡張機能は今は動いています。ZELTAK を起動し直すと、GNOME のウィンドウにも付きます。</source>
+        <translation>GNOME Shell reports the extension as running now. Start ZELTAK again to dock to GNOME windows too.</translation>
+    </message>
+    <message>
+        <source>拡張機能は入っていますが、オフになっています。端末で次のコマンドを実行してから、ZELTAK を起動し直してください。
 
-それまでは X11 のウィンドウにだけ付きます。</source>
-        <translation>To dock to GNOME windows in dock mode, ZELTAK needs the GNOME Shell extension %1.
+gnome-extensions enable %1</source>
+        <translation>The extension is installed but switched off. Run this command in a terminal, then start ZELTAK again:
 
-Run this command in a terminal, then log out and log in again:
+gnome-extensions enable %1</translation>
+    </message>
+    <message>
+        <source>GNOME Shell の拡張機能がすべてオフになっています。端末で次のコマンドを実行してから、ZELTAK を起動し直してください。
 
-gnome-extensions enable %1
+gsettings set org.gnome.shell disable-user-extensions false
+gnome-extensions enable %1</source>
+        <translation>All GNOME Shell extensions are switched off. Run these commands in a terminal, then start ZELTAK again:
 
-Until then, it docks to X11 windows only.</translation>
+gsettings set org.gnome.shell disable-user-extensions false
+gnome-extensions enable %1</translation>
+    </message>
+    <message>
+        <source>この拡張機能は GNOME Shell %1 に対応していません。入っている ZELTAK は別の版の GNOME 向けです。この GNOME Shell に対応した ZELTAK を入れてから、ログアウトしてログインし直してください。</source>
+        <translation>This extension does not support GNOME Shell %1: the installed ZELTAK was made for other versions of GNOME. Install a ZELTAK release that supports this GNOME Shell, then log out and log in again.</translation>
+    </message>
+    <message>
+        <source>拡張機能は起動できませんでした。GNOME Shell の報告:
+
+%1
+
+ログアウトしてからログインし直してください。直らなければ、この報告を添えて ZELTAK の不具合として知らせてください。</source>
+        <translation>The extension failed to start. GNOME Shell reports:
+
+%1
+
+Log out and log in again. If that does not help, report this message as a ZELTAK bug.</translation>
+    </message>
+    <message>
+        <source>ドックモードで GNOME のウィンドウに付くには、GNOME Shell 拡張機能 %1 が動いている必要があります。</source>
+        <translation>To dock to GNOME windows in dock mode, ZELTAK needs the GNOME Shell extension %1 running.</translation>
+    </message>
+    <message>
+        <source>それまでは X11 のウィンドウにだけ付きます。</source>
+        <translation>Until then, it docks to X11 windows only.</translation>
     </message>
 </context>
 <context>

@@ -175,15 +175,4 @@ bool gnomeShellLacksExtension() {
            !names->isServiceRegistered(ServiceName);
 }
 
-QString gnomeShellExtensionNotice() {
-    return QCoreApplication::translate("zeltak::GnomeShell",
-                                       "ドックモードで GNOME のウィンドウに付くには、GNOME Shell "
-                                       "拡張機能 %1 が必要です。\n\n"
-                                       "端末で次のコマンドを実行し、ログアウトしてからログインし"
-                                       "直してください。\n\n"
-                                       "gnome-extensions enable %1\n\n"
-                                       "それまでは X11 のウィンドウにだけ付きます。")
-        .arg(QStringLiteral(ZELTAK_GNOME_EXTENSION_UUID));
-}
-
 } // namespace zeltak

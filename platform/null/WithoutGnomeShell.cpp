@@ -11,6 +11,14 @@ bool gnomeShellLacksExtension() {
     return false;
 }
 
+GnomeShellExtensionReport readGnomeShellExtensionReport(const QDBusConnection&, const QString&) {
+    return {};
+}
+
+QString gnomeShellExtensionNotice(const GnomeShellExtensionReport&) {
+    return QString();
+}
+
 QString gnomeShellExtensionNotice() {
     return QString();
 }

@@ -110,6 +110,13 @@ desktop-file-validate "$work/extract/usr/share/applications/$app_id.desktop" ||
     fail "desktop-file-validate rejects the desktop entry"
 appstreamcli validate --no-net "$work/extract/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "appstreamcli rejects the metainfo"
+# The GNOME Shell extension in the format this release's shell loads: its metadata lists it.
+shell_major=$(dpkg-query -W -f '${Version}' gnome-shell-common | sed 's/^[0-9]*://; s/[.~].*//')
+metadata=$work/extract/usr/share/gnome-shell/extensions/zeltak@zeltak.org/metadata.json
+[ -f "$metadata" ] || fail "the package lacks the GNOME Shell extension"
+python3 -c 'import json, sys; sys.exit(sys.argv[2] not in json.load(open(sys.argv[1]))["shell-version"])' \
+    "$metadata" "$shell_major" ||
+    fail "the package's extension does not list this release's GNOME Shell $shell_major: $(cat "$metadata")"
 
 stage "a fresh Debian $release root"
 archives=$cache/archives-$release

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The real program under a headless GNOME Shell on Wayland (run inside with-gnome-shell.sh):
-# dock mode docks to a native Wayland window and to an XWayland window where the twips formula
-# says, follows a moved and a newly focused window, ignores its own windows (dialogs too), is
-# on every workspace, stays above, comes back with its title bar, and outlives the extension
-# going away and coming back. Without the extension, the first switch to dock mode says how to
-# enable it, once.
+# the shell runs ZELTAK's extension (its own report says so: a shell the metadata does not list
+# refuses it), and dock mode docks to a native Wayland window and to an XWayland window exactly
+# where the twips formula says, follows a moved and a newly focused window, ignores its own
+# windows (dialogs too), is on every workspace, stays above, comes back with its title bar, and
+# outlives the extension going away and coming back. With the extension switched off, the first
+# switch to dock mode says so, and how to switch it on, as the shell reports it.
+# The test hooks (focus, move, list windows, screenshots) are the test extension's, which
+# with-gnome-shell.sh installs beside ZELTAK's; they answer as org.gnome.Shell either way.
 # The strip is driven through AT-SPI, as a screen reader would, the same way as under KWin (whose
 # headless 6.7 lets no synthetic input reach XWayland clients); the session bus starts the
 # accessibility bus on the first request and ends it with the session.
@@ -22,12 +25,12 @@ pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
 hook() {
-    gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
+    gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
         --method "org.zeltak.Shell.Test.$1" "${@:2}" >/dev/null
 }
 # title|x|y|width|height|pid|above|description|on all workspaces per window, bottom to top.
 windows() {
-    gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
+    gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
         --method org.zeltak.Shell.Test.Windows | sed "s/^('//; s/',)\$//" | sed 's/\\n/\n/g'
 }
 # The frame of the window titled $1 as "x y width height", or nothing.
@@ -35,6 +38,23 @@ frame_of() { windows | awk -F'|' -v t="$1" '$1 == t {print $2, $3, $4, $5}'; }
 shot() {
     [ -z "$shots" ] || hook Screenshot "$shots/$1.png" || true
 }
+
+# The extension's state as the shell reports it: 1 is running (ENABLED up to shell 47, ACTIVE
+# from 48), 2 switched off, 3 an error, 4 out of date (its metadata does not list this shell).
+extension_state() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" |
+        sed -n "s/.*'state': <\([0-9]*\)\.0>.*/\1/p"
+}
+shell_version=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion |
+    sed -n "s/.*<'\(.*\)'>.*/\1/p")
+state=$(extension_state)
+[ "$state" = 1 ] || fail "GNOME Shell $shell_version does not run the extension: state '$state'" \
+    "(1 runs, 2 off, 3 failed, 4 out of date: its metadata does not list this shell):" \
+    "$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid")"
+echo "GNOME Shell $shell_version runs $uuid (state $state)"
 
 hook HideOverview
 
@@ -71,8 +91,7 @@ near() {
     read -r -a want <<<"$1"
     read -r -a got <<<"$2"
     [ ${#got[@]} -ge 4 ] && [ "${got[2]}" = 291 ] && [ "${got[3]}" = 19 ] &&
-        [ $((got[0] - want[0])) -ge -1 ] && [ $((got[0] - want[0])) -le 1 ] &&
-        [ $((got[1] - want[1])) -ge -1 ] && [ $((got[1] - want[1])) -le 1 ]
+        [ "${got[0]}" = "${want[0]}" ] && [ "${got[1]}" = "${want[1]}" ]
 }
 docked_on() {
     local target
@@ -80,8 +99,12 @@ docked_on() {
     [ ${#target[@]} -gt 0 ] && near "$(docked_place "${target[@]}")" "$(frame_of "$strip_title")"
 }
 expect_docked_on() {
+    local target
+    read -r -a target <<<"$(frame_of "$1")"
     wait_for 5 docked_on "$1" ||
-        fail "$2: the strip is at '$(frame_of "$strip_title")', $1 at '$(frame_of "$1")'"
+        fail "$2: the strip is at '$(frame_of "$strip_title")', $1 at '${target[*]}'," \
+            "want $(docked_place "${target[@]}")"
+    echo "$2: strip $(frame_of "$strip_title") on $1 $(frame_of "$1")"
 }
 # The strip lies above the window titled $1 and keeps above.
 above_of() {
@@ -138,7 +161,7 @@ everywhere() { windows | awk -F'|' -v t="$strip_title" '$1 == t {print $9}'; }
 
 # Docked at the top of the work area (the shell keeps title bars below its top bar), then
 # back to move mode: the strip's title bar comes back there, within reach.
-work_top=$(gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
+work_top=$(gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
     --method org.zeltak.Shell.Test.WorkArea | sed 's/^([-0-9]*, \([-0-9]*\),.*/\1/')
 hook Move "native target" 560 "$work_top"
 hook Focus "native target"
@@ -185,11 +208,20 @@ wait_window 20 "$second_pid" '^ZELTAK - 00:00:00$' "the second strip" >/dev/null
 atspi_action "$second_pid" "ZELTAK - 0" "日付と時刻 " Toggle >/dev/null 2>&1 &
 pids+=($!)
 wait_window 10 "$second_pid" '^ZELTAK$' "the notice about the missing extension" >/dev/null
+[ "$(extension_state)" = 2 ] || fail "the shell reports state '$(extension_state)' when switched off"
+# What it says, as a screen reader reads it: switched off, and the command that switches it on.
+notice_text() { /usr/bin/python3 "$(dirname "$0")/notice_text.py" "$second_pid"; }
+says_switched_off() {
+    local text
+    text=$(notice_text)
+    grep -q "オフになっています" <<<"$text" && grep -q "gnome-extensions enable $uuid" <<<"$text"
+}
+wait_for 5 says_switched_off || fail "the notice does not say the extension is off: '$(notice_text)'"
 kill "$second_pid"
 
 # It comes back: the strip docks again.
 gnome-extensions enable "$uuid"
-back() { [ -n "$(frame_of "x11 target" 2>/dev/null)" ]; }
+back() { [ "$(extension_state)" = 1 ] && ! extension_gone; }
 wait_for 10 back || fail "the extension did not come back"
 # "■" stops the caption at its value.
 atspi_action "$strip_pid" "ZELTAK - 0" "ストップ" Press || fail "no stop button"
