@@ -197,14 +197,14 @@ TEST_F(LogWindowTest, OpeningTheFileMenuTakesADockedStripOutOfDockMode) {
     view->show();
     owner.move = false;
     view->menuBar()->setActiveAction(view->mnuFile->menuAction());
-    QTRY_VERIFY_WITH_TIMEOUT(view->mnuFile->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->mnuFile->isVisible(); }, 5000));
     EXPECT_TRUE(owner.move);
     EXPECT_EQ(owner.changes, 1);
     view->mnuFile->hide();
 
     // In move mode the menu leaves the strip alone.
     view->menuBar()->setActiveAction(view->mnuFile->menuAction());
-    QTRY_VERIFY_WITH_TIMEOUT(view->mnuFile->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->mnuFile->isVisible(); }, 5000));
     EXPECT_TRUE(owner.move);
     EXPECT_EQ(owner.changes, 1);
     view->mnuFile->hide();
