@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Dock mode under a headless KWin whose output is scaled, as on a laptop's HiDPI screen:
-#   kwin_scale_e2e.sh BINARY TEST_WINDOW SCALE X11_APPS_SCALE
+#   kwin_scale_e2e.sh BINARY TEST_WINDOW SCALE X11_APPS_SCALE [SECOND_SCALE]
 # X11_APPS_SCALE true is Plasma's default (X11 apps scale themselves: XWayland's pixels are
 # KWin's logical ones times the scale, Xft.dpi 96 times the scale), false lets KWin scale X11
 # windows. Either way the strip docks where the twips formula puts it in KWin's logical pixels,
 # to the X11 pixel, over a native Wayland window and an XWayland one, follows a move, and keeps
-# its designed size in logical pixels.
+# its designed size in logical pixels. With SECOND_SCALE, a second output right of the first
+# at that scale, where it docks the same.
 set -euo pipefail
 
 binary=$1
 test_window=$2
 kwin_scale=$3
 x11_apps_scale=$4
+second_scale=${5:-}
 # shellcheck source=../../support/e2e.sh
 . "$(dirname "$0")/../../support/e2e.sh"
 # shellcheck source=kwin_session.sh
@@ -69,4 +71,18 @@ expect_docked "docks over an XWayland window" 100 420 600
 activate "Native target"
 place "Native target" 520 90 640 300
 expect_docked "follows a moved window" 520 90 640
-echo "strip at $(strip_frame) over a frame at 520 90 640"
+if [ -n "$second_scale" ]; then
+    place "Native target" 1500 200 500 250
+    expect_docked "docks over a native Wayland window on the output at scale $second_scale" 1500 200 500
+    place "X11 target" 1700 420 600 220
+    activate "X11 target"
+    expect_docked "docks over an XWayland window on the output at scale $second_scale" 1700 420 600
+fi
+# In move mode KWin gives a decorated X11 window a client area at least as tall as its
+# decoration's top and bottom borders, whatever its size hints say: Breeze's title bar makes
+# it taller than the strip. Shown for the record.
+toggle_mode
+framed() { extents | grep -Eq '= [0-9]+, [0-9]+, [1-9]'; }
+wait_for 5 framed || fail "the strip did not get its title bar back: $(extents)"
+sleep 0.5
+echo "in move mode: client area $(client_of "$strip_caption"), frame extents $(extents | sed 's/.*= //') in X11 pixels"

@@ -3,12 +3,16 @@
 # Before sourcing, the test sets binary and test_window, and may set:
 #   kwin_scale       the output's scale (default 1), set through kscreen-doctor as a user would;
 #                    the output is 1280x800 logical pixels at any scale
+#   second_scale     a second output's scale, right of the first (none by default): 1280x800
+#                    device pixels times kwin_scale like the first, so at a scale of its own its
+#                    logical size differs
 #   x11_apps_scale   true (Plasma's default): XWayland's pixels are KWin's logical ones times the
 #                    scale and Xft.dpi is 96 times the scale, as Plasma sets it; false: KWin scales
 #                    X11 windows itself ([KScreen] XwaylandClientsScale=false in kdeglobals) and
 #                    Xft.dpi stays 96
 # shellcheck shell=bash
 kwin_scale=${kwin_scale:-1}
+second_scale=${second_scale:-}
 x11_apps_scale=${x11_apps_scale:-true}
 # The strip's pid, for toggle_mode: set by the test once it starts the strip.
 zeltak_pid=
@@ -91,11 +95,13 @@ toggle_mode() { atspi "$zeltak_pid" "ZELTAK - 0" "日付と時刻 " Toggle || fa
 # The packaged binary carries a file capability that containers refuse to exec; a plain copy
 # runs. KWin starts the given program once Wayland and XWayland are up, with DISPLAY set.
 cp "$kwin" "$work/kwin_wayland"
+output_count=1
+[ -z "$second_scale" ] || output_count=2
 KWIN_COMPOSE=Q QT_LOGGING_RULES="kwin_scripting.debug=true" \
     "$work/kwin_wayland" --virtual --xwayland --socket "zeltak-e2e-$$" \
     --width "$(awk -v s="$kwin_scale" 'BEGIN { print 1280 * s }')" \
     --height "$(awk -v s="$kwin_scale" 'BEGIN { print 800 * s }')" \
-    --no-lockscreen --no-global-shortcuts --no-kactivities \
+    --no-lockscreen --no-global-shortcuts --no-kactivities --output-count "$output_count" \
     "sh -c 'echo \$\$ > $work/session.pid; env > $work/session.env; exec sleep 100000'" \
     >"$work/kwin.log" 2>&1 &
 pids+=($!)
@@ -109,16 +115,29 @@ for name in DISPLAY WAYLAND_DISPLAY XAUTHORITY; do
 done
 # The virtual output's size is in device pixels; its scale comes as a user's display settings
 # set it. Before any client starts: XWayland's root follows the scale.
-if [ "$kwin_scale" != 1 ]; then
+if [ "$kwin_scale" != 1 ] || [ -n "$second_scale" ]; then
     command -v kscreen-doctor >/dev/null ||
         fail "kscreen-doctor is not installed (scripts/ensure-packages.sh lists it)"
-    kscreen-doctor "output.Virtual-0.scale.$kwin_scale" >"$work/kscreen.log" 2>&1 ||
+    outputs=("output.Virtual-0.scale.$kwin_scale")
+    if [ -n "$second_scale" ]; then
+        outputs+=("output.Virtual-1.scale.$second_scale" "output.Virtual-1.position.1280,0")
+    fi
+    kscreen-doctor "${outputs[@]}" >"$work/kscreen.log" 2>&1 ||
         fail "kscreen-doctor could not set the scale: $(cat "$work/kscreen.log")"
 fi
+# XWayland's pixels per logical one: where X11 apps scale themselves, KWin takes the largest
+# output scale for all outputs.
 x11_scale=1
-[ "$x11_apps_scale" = false ] || x11_scale=$kwin_scale
+if [ "$x11_apps_scale" != false ]; then
+    x11_scale=$(awk -v a="$kwin_scale" -v b="${second_scale:-0}" 'BEGIN { print (b > a ? b : a) }')
+fi
 root_size() { xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p'; }
-want_root=$(awk -v s="$x11_scale" 'BEGIN { print 1280 * s "x" 800 * s }')
+# The first output is 1280x800 logical; the second, as many device pixels, is that times the
+# ratio of the scales.
+want_root=$(awk -v x="$x11_scale" -v a="$kwin_scale" -v b="$second_scale" 'BEGIN {
+    w = 1280; h = 800
+    if (b != "") { w += 1280 * a / b; if (800 * a / b > h) h = 800 * a / b }
+    print w * x "x" h * x }')
 root_scaled() { [ "$(root_size)" = "$want_root" ]; }
 wait_for 5 root_scaled || fail "XWayland's root is $(root_size), not $want_root at scale $kwin_scale"
 echo "Xft.dpi: $(awk -v s="$x11_scale" 'BEGIN { print 96 * s }')" | xrdb -merge
