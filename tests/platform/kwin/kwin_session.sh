@@ -122,7 +122,7 @@ if [ "$kwin_scale" != 1 ] || [ -n "$second_scale" ]; then
     if [ -n "$second_scale" ]; then
         outputs+=("output.Virtual-1.scale.$second_scale" "output.Virtual-1.position.1280,0")
     fi
-    kscreen-doctor "${outputs[@]}" >"$work/kscreen.log" 2>&1 ||
+    timeout 20 kscreen-doctor "${outputs[@]}" >"$work/kscreen.log" 2>&1 ||
         fail "kscreen-doctor could not set the scale: $(cat "$work/kscreen.log")"
 fi
 # XWayland's pixels per logical one: where X11 apps scale themselves, KWin takes the largest
