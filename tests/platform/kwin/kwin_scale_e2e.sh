@@ -79,10 +79,19 @@ if [ -n "$second_scale" ]; then
     expect_docked "docks over an XWayland window on the output at scale $second_scale" 1700 420 600
 fi
 # In move mode KWin gives a decorated X11 window a client area at least as tall as its
-# decoration's top and bottom borders, whatever its size hints say: Breeze's title bar makes
-# it taller than the strip. Shown for the record.
+# decoration's top and bottom borders together, whatever its size hints say: Breeze's title bar
+# makes the strip taller than designed, and no taller.
 toggle_mode
 framed() { extents | grep -Eq '= [0-9]+, [0-9]+, [1-9]'; }
 wait_for 5 framed || fail "the strip did not get its title bar back: $(extents)"
-sleep 0.5
-echo "in move mode: client area $(client_of "$strip_caption"), frame extents $(extents | sed 's/.*= //') in X11 pixels"
+move_size() {
+    awk -v got="$(client_of "$strip_caption")" -v e="$(extents | sed 's/.*= //')" -v s="$x11_scale" 'BEGIN {
+        split(got, g, " "); split(e, b, ", ");
+        h = 19 * s; if (b[3] + b[4] > h) h = b[3] + b[4];
+        dw = g[1] * s - 291 * s; dh = g[2] * s - h;
+        exit !(dw < 1 && dw > -1 && dh < 1 && dh > -1) }'
+}
+wait_for 5 move_size || fail "in move mode the strip's client area is $(client_of "$strip_caption")" \
+    "with frame extents $(extents | sed 's/.*= //') (X11 pixels)"
+echo "ok: in move mode as tall as KWin makes it: client area $(client_of "$strip_caption")," \
+    "frame extents $(extents | sed 's/.*= //') in X11 pixels"
