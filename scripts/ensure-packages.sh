@@ -18,6 +18,16 @@ zeltak_release_package() {
             sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -1)
         [ -n "$version" ] && echo "libclang-rt-$version-dev"
         ;;
+    @kscreen-doctor)
+        # kscreen-doctor, which scales a Wayland output: KF6's from Debian 13 on, KF5's before.
+        local name
+        for name in libkscreen-bin libkf5screen-bin; do
+            if apt-cache show "$name" >/dev/null 2>&1; then
+                echo "$name"
+                break
+            fi
+        done
+        ;;
     *)
         echo "zeltak_release_package: no rule for $1" >&2
         return 1
@@ -111,9 +121,10 @@ ZELTAK_PACKAGE_PACKAGES=(
 )
 
 # Dock mode under Wayland compositors, each started headless by its test: KWin with XWayland,
-# qdbus to drive it, and Qt's Wayland platform for the native test window.
+# qdbus to drive it, kscreen-doctor to scale its output, and Qt's Wayland platform for the
+# native test window.
 ZELTAK_WAYLAND_TEST_PACKAGES=(
-    kwin-wayland kwin-style-breeze qdbus-qt5 qt6-wayland dbus
+    kwin-wayland kwin-style-breeze qdbus-qt5 @kscreen-doctor qt6-wayland dbus
 )
 
 # The GNOME Shell tests: a headless shell on Wayland with its XWayland, and Qt's Wayland

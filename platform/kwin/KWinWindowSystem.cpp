@@ -2,6 +2,7 @@
 
 #include "Backends.h"
 #include "KWinDockReport.h"
+#include "OwnWindowScale.h"
 #include "ScreenPixels.h"
 #include "kwin_dock_adaptor.h"
 
@@ -118,13 +119,16 @@ bool KWinWindowSystem::loadScript() {
     if (source.isEmpty() || !in.open(QIODevice::ReadOnly)) {
         return false;
     }
-    // The script learns where to report from a line in front of it; the name is ours, made of
-    // letters, digits and dots only.
+    // The script learns where to report, and which windows are ours, from lines in front of
+    // it; the name is ours, made of letters, digits and dots only.
     QSaveFile out(m_scriptPath);
     if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
-    out.write(QStringLiteral("var zeltakService = \"%1\";\n").arg(m_serviceName).toUtf8());
+    out.write(QStringLiteral("var zeltakService = \"%1\";\nvar zeltakPid = %2;\n")
+                  .arg(m_serviceName)
+                  .arg(QCoreApplication::applicationPid())
+                  .toUtf8());
     out.write(in.readAll());
     if (!out.commit()) {
         return false;
@@ -185,12 +189,25 @@ void KWinWindowSystem::activeWindow(const QVariantMap& state) {
     m_activeId = id;
     m_active.handle = m_lastHandle;
     m_active.title = state.value(key::caption).toString();
-    const double x = state.value(key::x).toDouble();
-    const double y = state.value(key::y).toDouble();
-    const double width = state.value(key::width).toDouble();
-    const double height = state.value(key::height).toDouble();
-    m_active.frame = {roundPixel(x), roundPixel(y), roundPixel(x + width), roundPixel(y + height)};
+    m_frameX = state.value(key::x).toDouble();
+    m_frameY = state.value(key::y).toDouble();
+    m_frameWidth = state.value(key::width).toDouble();
+    m_frameHeight = state.value(key::height).toDouble();
     m_active.pid = state.value(key::pid).toLongLong();
+}
+
+void KWinWindowSystem::ownWindow(const QVariantMap& state) {
+    if (!calledFromDBus() || message().service() != m_kwinOwner) {
+        return;
+    }
+    namespace key = kwinDock::key;
+    // A report that matches none of our windows as they are now (its caption moved on, a
+    // resize in flight) leaves the factor as the last one that did.
+    if (const std::optional<double> scale = x11PixelsPerLogical(
+            state.value(key::caption).toString(), state.value(key::width).toDouble(),
+            state.value(key::height).toDouble())) {
+        m_x11Scale = *scale;
+    }
 }
 
 WindowHandle KWinWindowSystem::GetForegroundWindow() {
@@ -205,9 +222,15 @@ std::optional<ScreenRect> KWinWindowSystem::GetWindowRect(WindowHandle window) {
     if (!m_active.is(window)) {
         return std::nullopt;
     }
-    // KWin's logical pixels are XWayland's at Plasma's default, where KWin scales X11 windows
-    // itself; Qt may still scale the strip (QT_SCALE_FACTOR, Xft.dpi). With XWayland set to
-    // scale itself, X coordinates are KWin's times the scale, which is not detected here.
+    // KWin's logical pixels to XWayland's (both start at the same origin, and one factor holds
+    // for every output, however each is scaled), then XWayland's to Qt's by the strip's screen,
+    // as for any X11 window: Qt scales the strip by Xft.dpi, which Plasma sets to match when X11
+    // apps scale themselves.
+    const auto x11 = [this](double logical) {
+        return roundPixel(logical * m_x11Scale);
+    };
+    m_active.frame = {x11(m_frameX), x11(m_frameY), x11(m_frameX + m_frameWidth),
+                      x11(m_frameY + m_frameHeight)};
     return toLogicalPixels(m_active.frame);
 }
 

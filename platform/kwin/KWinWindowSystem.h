@@ -41,8 +41,9 @@ public:
     bool setStatesBeforeMap(WindowHandle window, bool above, bool allDesktops) override;
 
 public Q_SLOTS:
-    // The script's report, through the adaptor generated from the XML, which names its keys.
+    // The script's reports, through the adaptor generated from the XML, which names their keys.
     void activeWindow(const QVariantMap& state);
+    void ownWindow(const QVariantMap& state);
 
 private:
     bool loadScript();
@@ -58,6 +59,12 @@ private:
     QDBusServiceWatcher* m_watcher = nullptr;
 
     ReportedWindow m_active;
+    // The active window's frame as reported, in KWin's logical pixels (fractional at a
+    // fractional scale): converted when asked for, by the factor known then.
+    double m_frameX = 0, m_frameY = 0, m_frameWidth = 0, m_frameHeight = 0;
+    // XWayland's pixels per logical pixel of KWin's, from our own windows (OwnWindowScale.h);
+    // 1, where KWin scales X11 windows itself, until a report of ours says otherwise.
+    double m_x11Scale = 1.0;
     // KWin's own id of the active window (its internalId), and the last handle given out: a
     // new window gets the next one.
     QString m_activeId;

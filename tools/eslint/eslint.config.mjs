@@ -22,8 +22,8 @@ export default [
         languageOptions: {
             ecmaVersion: 5,
             sourceType: 'script',
-            // zeltakService is the line the program puts in front of the script.
-            globals: readonly(['workspace', 'callDBus', 'zeltakService']),
+            // zeltakService and zeltakPid are the lines the program puts in front of the script.
+            globals: readonly(['workspace', 'callDBus', 'zeltakService', 'zeltakPid']),
         },
         rules: {
             // ECMAScript 5 has no catch without a binding.

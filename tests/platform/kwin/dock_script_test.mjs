@@ -1,6 +1,6 @@
 // The KWin script against its D-Bus description: run in a made-up KWin 5 and KWin 6 workspace,
-// it must call the method the XML names, at the path and interface the XML names, with a
-// report of exactly the XML's keys and types, and no JS null (KWin's callDBus drops such a
+// it must call the methods the XML names, at the path and interface the XML names, each with a
+// report of exactly that method's keys and types, and no JS null (KWin's callDBus drops such a
 // call). The program's adaptor and its key names are generated from the same XML.
 //
 // node dock_script_test.mjs <org.zeltak.Zeltak.Dock.xml> <zeltak-dock.js>
@@ -19,18 +19,24 @@ function matchOne(pattern, what) {
     return found[1];
 }
 
+// Each method's report keys, by method name.
+const methods = Object.fromEntries([...xml.matchAll(/<method name="(\w+)">([\s\S]*?)<\/method>/g)]
+    .map(([, name, body]) => [name, Object.fromEntries([...body.matchAll(
+        /<annotation name="org\.zeltak\.Zeltak\.Dock\.Key\.(\w+)" value="(\w+)"\/>/g)]
+        .map(m => [m[1], m[2]]))]));
 const contract = {
     path: matchOne(/<node name="([^"]+)"/, 'object path'),
     iface: matchOne(/<interface name="([^"]+)"/, 'interface'),
-    method: matchOne(/<method name="([^"]+)"/, 'method'),
-    keys: Object.fromEntries([...xml.matchAll(
-        /<annotation name="org\.zeltak\.Zeltak\.Dock\.Key\.(\w+)" value="(\w+)"\/>/g)]
-        .map(m => [m[1], m[2]])),
+    method: 'activeWindow',
+    keys: methods.activeWindow,
 };
-assert.ok(Object.keys(contract.keys).length > 1, 'the XML lists no report keys');
+assert.ok(contract.keys && Object.keys(contract.keys).length > 1, 'the XML lists no report keys');
 assert.equal(contract.keys.present, 'boolean');
+assert.ok(methods.ownWindow && Object.keys(methods.ownWindow).length > 0,
+    'the XML lists no ownWindow report');
 
 const service = 'org.zeltak.Zeltak.p4242';
+const ownPid = 4242;
 
 class Signal {
     constructor() {
@@ -61,6 +67,7 @@ function makeWindow(fields) {
         internalId: {toString: (id => () => `{uuid-${id}}`)(nextId++)},
         caption: 'Editor',
         frameGeometry: {x: 10, y: 20, width: 300, height: 200},
+        clientGeometry: {x: 11, y: 50, width: 298, height: 169},
         pid: 1234,
         captionChanged: new Signal(),
         frameGeometryChanged: new Signal(),
@@ -68,19 +75,26 @@ function makeWindow(fields) {
     };
 }
 
-// Runs the script as the program loads it, with its bus name in front, in a workspace of
-// the given KWin; answers the workspace and the calls the script made.
-function load(kwin6, active) {
+// Runs the script as the program loads it, with its bus name and process in front (a copy
+// left by an older program has the name only: withPid false), in a workspace of the given
+// KWin holding the windows given; answers the workspace, the calls of the active window's
+// method, those of ownWindow, and a way to add a window.
+function load(kwin6, active, windows = [], withPid = true) {
     const calls = [];
+    const own = [];
+    const list = [...windows];
     const workspace = kwin6
-        ? {activeWindow: active, windowActivated: new Signal()}
-        : {activeClient: active, clientActivated: new Signal()};
+        ? {activeWindow: active, windowActivated: new Signal(), windowAdded: new Signal(),
+            windowList: () => list}
+        : {activeClient: active, clientActivated: new Signal(), clientAdded: new Signal(),
+            clientList: () => list};
     const context = vm.createContext({
         workspace,
-        callDBus: (...args) => calls.push(args),
+        callDBus: (...args) => (args[3] === 'ownWindow' ? own : calls).push(args),
     });
-    vm.runInContext(`var zeltakService = "${service}";\n${script}`, context,
-        {filename: scriptPath});
+    const front = `var zeltakService = "${service}";\n` +
+        (withPid ? `var zeltakPid = ${ownPid};\n` : '');
+    vm.runInContext(front + script, context, {filename: scriptPath});
     const activate = w => {
         if (kwin6)
             workspace.activeWindow = w;
@@ -88,7 +102,22 @@ function load(kwin6, active) {
             workspace.activeClient = w;
         (kwin6 ? workspace.windowActivated : workspace.clientActivated).emit(w);
     };
-    return {calls, activate};
+    const add = w => {
+        list.push(w);
+        (kwin6 ? workspace.windowAdded : workspace.clientAdded).emit(w);
+    };
+    return {calls, own, activate, add};
+}
+
+// The one ownWindow report of a call, checked against the contract.
+function ownReport(call) {
+    assert.deepEqual(call.slice(0, 4), [service, contract.path, contract.iface, 'ownWindow']);
+    assert.equal(call.length, 5, 'one argument, the report');
+    const state = {...call[4]};
+    assert.deepEqual(Object.keys(state).sort(), Object.keys(methods.ownWindow).sort());
+    for (const [key, value] of Object.entries(state))
+        assert.equal(typeof value, methods.ownWindow[key], `type of ${key}`);
+    return state;
 }
 
 // The one report of a call, checked against the contract.
@@ -151,6 +180,34 @@ for (const kwin6 of [false, true]) {
         editor.captionChanged.emit();
         editor.frameGeometryChanged.emit();
         assert.equal(calls.length, before);
+
+        // Our own windows, there at the start or added later, report their client area as it
+        // changes, and so does a new caption; other processes' windows never do.
+        const strip = makeWindow({caption: 'ZELTAK - 00:00:00', pid: ownPid,
+            clientGeometry: {x: 129.5, y: 122, width: 291.5, height: 19}});
+        const other = makeWindow({});
+        const mine = load(kwin6, null, [strip, other]);
+        assert.equal(mine.own.length, 1);
+        assert.deepEqual(ownReport(mine.own[0]),
+            {caption: 'ZELTAK - 00:00:00', width: 291.5, height: 19});
+        strip.clientGeometry = {x: 129.5, y: 122, width: 291.5, height: 37};
+        strip.frameGeometryChanged.emit();
+        assert.equal(ownReport(mine.own.at(-1)).height, 37);
+        strip.caption = 'ZELTAK - 00:00:01';
+        strip.captionChanged.emit();
+        assert.equal(ownReport(mine.own.at(-1)).caption, 'ZELTAK - 00:00:01');
+        const log = makeWindow({caption: 'ZELTAK - LogView', pid: ownPid});
+        mine.add(log);
+        mine.add(makeWindow({}));
+        assert.equal(mine.own.length, 4);
+        assert.equal(ownReport(mine.own.at(-1)).caption, 'ZELTAK - LogView');
+        other.frameGeometryChanged.emit();
+        assert.equal(mine.own.length, 4);
+
+        // A copy from before the program named its process still reports the active window.
+        const old = load(kwin6, strip, [strip], false);
+        assert.equal(old.calls.length, 1);
+        assert.equal(old.own.length, 0);
         console.log(`ok: ${name}`);
     } catch (e) {
         console.error(`FAILED: ${name}: ${e.message}`);
