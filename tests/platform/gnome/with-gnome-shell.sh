@@ -8,7 +8,9 @@
 # The command finds WAYLAND_DISPLAY, DISPLAY (the shell's own XWayland), XAUTHORITY and
 # DBUS_SESSION_BUS_ADDRESS set for that shell, and ZELTAK_SHELL_LOG naming its log. Everything
 # lives in a temporary folder: runtime folder, home, both buses. Set ZELTAK_GNOME_NO_EXTENSION=1
-# to start the shell without the extension enabled.
+# to start the shell without the extension enabled, and ZELTAK_GNOME_FEATURES to a list of
+# Mutter's experimental features ("'scale-monitor-framebuffer', 'xwayland-native-scaling'") to
+# start it with those; ZELTAK_GNOME_MONITOR sets the virtual monitor's size (1280x800).
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
@@ -46,6 +48,8 @@ if [ "${1:-}" != --inside ]; then
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/system-bus" ZELTAK_SHELL_TEST=1 \
         ZELTAK_GNOME_ROOT="$root" ZELTAK_GNOME_UUID="$(basename "$extension_dir")" \
         ZELTAK_GNOME_NO_EXTENSION="${ZELTAK_GNOME_NO_EXTENSION:-}" \
+        ZELTAK_GNOME_FEATURES="${ZELTAK_GNOME_FEATURES:-}" \
+        ZELTAK_GNOME_MONITOR="${ZELTAK_GNOME_MONITOR:-1280x800}" \
         ZELTAK_SHOT_DIR="${ZELTAK_SHOT_DIR:-}" \
         dbus-run-session -- "$0" --inside "$@" || status=$?
     kill "$system_bus" 2>/dev/null || true
@@ -65,9 +69,11 @@ fi
 gsettings set org.gnome.shell disable-user-extensions false
 # As root the shell shows a warning banner over the top of the screen.
 gsettings set org.gnome.desktop.notifications show-banners false
+# Mutter reads them once, when it starts.
+gsettings set org.gnome.mutter experimental-features "[$ZELTAK_GNOME_FEATURES]"
 
 export ZELTAK_SHELL_LOG=$root/shell.log
-gnome-shell --wayland --headless --virtual-monitor 1280x800 \
+gnome-shell --wayland --headless --virtual-monitor "$ZELTAK_GNOME_MONITOR" \
     >"$ZELTAK_SHELL_LOG" 2>&1 &
 shell=$!
 stop_shell() {
