@@ -39,8 +39,8 @@ QWindow* measurableWindow() {
         if (size.isEmpty()) {
             continue;
         }
-        if (!best || size.width() * size.height() >
-                         best->geometry().width() * best->geometry().height()) {
+        if (!best ||
+            size.width() * size.height() > best->geometry().width() * best->geometry().height()) {
             best = window;
         }
     }

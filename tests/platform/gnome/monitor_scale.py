@@ -6,8 +6,9 @@ panel does, and waits until the shell reports it:
 
 The monitor keeps its mode; the scale taken is the mode's supported one nearest to SCALE
 (Mutter lists only scales that give whole logical pixels). Prints the logical monitor's
-"x y width height scale" once it is in place; exits with 1 when the shell does not offer the
-scale or does not take it."""
+"x y width height scale" in the stage's coordinates once it is in place, and the scale the
+shell asks X11 clients to draw at, as GNOME's settings daemon reads it (Xft.dpi is 96 times
+that); exits with 1 when the shell does not offer the scale or does not take it."""
 
 import sys
 import time
@@ -29,20 +30,36 @@ def state():
     return serial, monitors, logical, props
 
 
+def x11_ui_scale(props):
+    # Mutter 47 and later say it on org.gnome.Mutter.X11, older ones in the monitors' state.
+    try:
+        reply = bus.call_sync('org.gnome.Mutter.X11', '/org/gnome/Mutter/X11',
+                              'org.freedesktop.DBus.Properties', 'Get',
+                              GLib.Variant('(ss)', ('org.gnome.Mutter.X11', 'UiScalingFactor')),
+                              GLib.VariantType('(v)'), Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
+    except GLib.Error:
+        return props.get('legacy-ui-scaling-factor', 1)
+
+
 def logical_size(monitors, logical):
     (x, y, scale, _transform, _primary, _specs, _props) = logical[0]
     mode = next(m for m in monitors[0][1] if m[6].get('is-current'))
     width, height = mode[1], mode[2]
-    layout = state()[3].get('layout-mode', 1)
+    props = state()[3]
+    layout = props.get('layout-mode', 1)
     # Layout mode 1 is "logical" (scale-monitor-framebuffer), 2 "physical".
     if layout == 1:
         width, height = round(width / scale), round(height / scale)
-    return x, y, width, height, scale
+    return x, y, width, height, scale, x11_ui_scale(props)
 
 
 def main():
     wanted = float(sys.argv[1])
     serial, monitors, logical, _props = state()
+    if abs(logical[0][2] - wanted) < 0.05:
+        print(*logical_size(monitors, logical))
+        return
     (connector, _vendor, _product, _serial), modes = monitors[0][0], monitors[0][1]
     mode = next(m for m in modes if m[6].get('is-current'))
     scale = min(mode[5], key=lambda s: abs(s - wanted))

@@ -69,8 +69,20 @@ fi
 gsettings set org.gnome.shell disable-user-extensions false
 # As root the shell shows a warning banner over the top of the screen.
 gsettings set org.gnome.desktop.notifications show-banners false
-# Mutter reads them once, when it starts.
-gsettings set org.gnome.mutter experimental-features "[$ZELTAK_GNOME_FEATURES]"
+# Mutter reads them once, when it starts. Those this Mutter has not got (43 has no
+# xwayland-native-scaling) are left out: its schema takes no other names.
+known=$(gsettings range org.gnome.mutter experimental-features)
+features=()
+IFS=, read -r -a asked <<<"$ZELTAK_GNOME_FEATURES"
+for feature in "${asked[@]}"; do
+    feature=$(echo "$feature" | tr -d " '")
+    if grep -qx "'$feature'" <<<"$known"; then
+        features+=("'$feature'")
+    else
+        echo "with-gnome-shell: this Mutter has no experimental feature $feature" >&2
+    fi
+done
+gsettings set org.gnome.mutter experimental-features "[$(IFS=,; echo "${features[*]}")]"
 
 export ZELTAK_SHELL_LOG=$root/shell.log
 gnome-shell --wayland --headless --virtual-monitor "$ZELTAK_GNOME_MONITOR" \
