@@ -23,6 +23,10 @@ const QString ObjectPath = QStringLiteral("/org/zeltak/Shell");
 // A compositor that hangs must not freeze the strip for the D-Bus default of 25 s.
 constexpr int CallTimeoutMs = 2000;
 
+// After a report, long enough for XWayland to have its new scale when the monitors changed; the
+// old factor serves meanwhile.
+constexpr int RemeasureDelayMs = 500;
+
 bool onXcb() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
@@ -70,7 +74,11 @@ ScreenRect scaled(const ScreenRect& r, double factor) {
 
 GnomeShellWindowSystem::GnomeShellWindowSystem(QDBusConnection bus,
                                                std::unique_ptr<WindowSystem> ownWindows)
-    : m_bus(std::move(bus)), m_ownWindows(std::move(ownWindows)) {}
+    : m_bus(std::move(bus)), m_ownWindows(std::move(ownWindows)) {
+    m_remeasure.setSingleShot(true);
+    m_remeasure.setInterval(RemeasureDelayMs);
+    connect(&m_remeasure, &QTimer::timeout, this, &GnomeShellWindowSystem::measureX11Scale);
+}
 
 bool GnomeShellWindowSystem::start() {
     if (!m_bus.isConnected() || !m_bus.interface()) {
@@ -190,6 +198,9 @@ void GnomeShellWindowSystem::takeFocused(qulonglong id, const QString& title, in
     // not said so yet.
     m_present = true;
     m_focused = {id, title, {x, y, x + width, y + height}, pid};
+    if (onXcb() && !m_remeasure.isActive()) {
+        m_remeasure.start();
+    }
 }
 
 WindowHandle GnomeShellWindowSystem::GetForegroundWindow() {

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,8 @@ namespace zeltak {
 // times a factor: 1, or with Mutter's xwayland-native-scaling (47 and later, with
 // scale-monitor-framebuffer) the highest monitor scale rounded up. The factor is learnt by
 // comparing one of our own windows as the shell reports it with its size in X11, and learnt
-// again when the screens change.
+// again when the screens change and shortly after the shell reports a change (it reports a new
+// monitor layout or scale as one).
 class GnomeShellWindowSystem final : public QObject, public WindowSystem {
     Q_OBJECT
 
@@ -77,6 +79,8 @@ private:
     // X11 pixels per stage pixel; 0 until measured.
     double m_x11Scale = 0;
     bool m_measuring = false;
+    // Measures again once a burst of the shell's reports (a window dragged) is over.
+    QTimer m_remeasure;
 };
 
 } // namespace zeltak

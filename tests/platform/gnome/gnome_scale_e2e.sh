@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Dock mode under a headless GNOME Shell whose monitor is scaled (run inside with-gnome-shell.sh,
 # with Mutter's experimental features as the test's mode asks):
-#   gnome_scale_e2e.sh ZELTAK TEST_WINDOW SCALE XFT
-# SCALE is the monitor's scale, set through Mutter's DisplayConfig as the Settings panel does.
+#   gnome_scale_e2e.sh ZELTAK TEST_WINDOW SCALE XFT [LATER_SCALE]
+# SCALE is the monitor's scale, set through Mutter's DisplayConfig as the Settings panel does;
+# with LATER_SCALE the monitor takes that one while the strip is docked, and it docks again.
 # XFT "settings" sets Xft.dpi as GNOME's settings daemon does (96 times the scale Mutter asks
 # X11 clients to draw at), "none" leaves it unset as a session without that daemon does.
 # The strip docks to a native Wayland and to an XWayland window where the twips formula says,
@@ -14,6 +15,7 @@ binary=$1
 test_window=$2
 scale=$3
 xft=$4
+later_scale=${5:-}
 shots=${ZELTAK_SHOT_DIR:-}
 
 # shellcheck source=../../support/e2e.sh
@@ -34,20 +36,27 @@ windows() {
 frame_of() { windows | awk -F'|' -v t="$1" '$1 == t {print $2, $3, $4, $5}'; }
 
 hook HideOverview
-read -r _ _ stage_width _ shell_scale ui_scale <<<"$("$(dirname "$0")/monitor_scale.py" "$scale")" ||
-    fail "the shell did not take the scale $scale"
-root_width=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x.*/\1/p')
 ratio=1
+# Sets the monitor's scale $1 and finds how large a toolkit pixel is in stage pixels: Qt's
+# ratio (Xft.dpi / 96, read once when the program starts) over the X11 pixels per stage pixel,
+# seen here from XWayland's root against the monitor as the shell lays it out.
+take_scale() {
+    local stage_width shell_scale root_width
+    read -r _ _ stage_width _ shell_scale ui_scale <<<"$("$(dirname "$0")/monitor_scale.py" "$1")" ||
+        fail "the shell did not take the scale $1"
+    # XWayland takes a new scale a moment after the shell.
+    sleep 0.5
+    root_width=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x.*/\1/p')
+    unit=$(awk -v r="$ratio" -v root="$root_width" -v stage="$stage_width" \
+        'BEGIN { printf "%.6f", r / (root / stage) }')
+    echo "scale $shell_scale: stage $stage_width px wide, X11 root $root_width: a toolkit pixel is $unit"
+}
+take_scale "$scale"
 if [ "$xft" = settings ]; then
     echo "Xft.dpi: $((96 * ui_scale))" | xrdb -merge
     ratio=$ui_scale
+    take_scale "$scale"
 fi
-# One toolkit pixel in stage pixels: Qt's ratio (Xft.dpi / 96) over the X11 pixels per stage
-# pixel, seen here from XWayland's root against the monitor as the shell lays it out.
-unit=$(awk -v r="$ratio" -v root="$root_width" -v stage="$stage_width" \
-    'BEGIN { printf "%.6f", r / (root / stage) }')
-echo "scale $shell_scale: stage ${stage_width} px wide, X11 root $root_width, Xft.dpi" \
-    "$([ "$xft" = settings ] && echo $((96 * ui_scale)) || echo unset): a toolkit pixel is $unit"
 
 QT_QPA_PLATFORM=wayland "$test_window" "native target" 600 400 &
 pids+=($!)
@@ -101,5 +110,15 @@ hook Focus "x11 target"
 expect_docked_on "x11 target" "XWayland window" x11
 hook Move "x11 target" 80 240
 expect_docked_on "x11 target" "moved XWayland window" x11-moved
+
+if [ -n "$later_scale" ]; then
+    take_scale "$later_scale"
+    scale=$later_scale
+    # Mutter keeps an X11 window's size in stage pixels: the target may now be 250 wide.
+    hook Move "x11 target" 200 220
+    expect_docked_on "x11 target" "XWayland window after the scale changed" x11-rescaled
+    hook Focus "native target"
+    expect_docked_on "native target" "native window after the scale changed" native-rescaled
+fi
 
 echo "GNOME Shell dock at scale $scale (Xft.dpi $xft): passed"
