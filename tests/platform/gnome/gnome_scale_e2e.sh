@@ -2,8 +2,9 @@
 # Dock mode under a headless GNOME Shell whose monitor is scaled (run inside with-gnome-shell.sh,
 # with Mutter's experimental features as the test's mode asks):
 #   gnome_scale_e2e.sh ZELTAK TEST_WINDOW SCALE XFT [LATER_SCALE]
-# SCALE is the monitor's scale, set through Mutter's DisplayConfig as the Settings panel does;
-# with LATER_SCALE the monitor takes that one while the strip is docked, and it docks again.
+# SCALE is the monitor's scale, set through Mutter's DisplayConfig as the Settings panel does,
+# or one per monitor ("1,2"; the monitors side by side, the strip then docks on the last one too);
+# with LATER_SCALE the monitors take that while the strip is docked, and it docks again.
 # XFT "settings" sets Xft.dpi as GNOME's settings daemon does (96 times the scale Mutter asks
 # X11 clients to draw at), "none" leaves it unset as a session without that daemon does.
 # The strip docks to a native Wayland and to an XWayland window where the twips formula says,
@@ -41,8 +42,9 @@ ratio=1
 # ratio (Xft.dpi / 96, read once when the program starts) over the X11 pixels per stage pixel,
 # seen here from XWayland's root against the monitor as the shell lays it out.
 take_scale() {
-    local stage_width shell_scale root_width
-    read -r _ _ stage_width _ shell_scale ui_scale <<<"$("$(dirname "$0")/monitor_scale.py" "$1")" ||
+    local shell_scale root_width
+    # shellcheck disable=SC2086 # one argument per monitor
+    read -r _ _ stage_width _ shell_scale ui_scale <<<"$("$(dirname "$0")/monitor_scale.py" ${1//,/ })" ||
         fail "the shell did not take the scale $1"
     # XWayland takes a new scale a moment after the shell.
     sleep 0.5
@@ -110,6 +112,15 @@ hook Focus "x11 target"
 expect_docked_on "x11 target" "XWayland window" x11
 hook Move "x11 target" 80 240
 expect_docked_on "x11 target" "moved XWayland window" x11-moved
+if [[ $scale == *,* ]]; then
+    # On the last monitor, at the right of the stage: the factor is XWayland's one for all.
+    hook Move "native target" $((stage_width - 900)) 120
+    hook Focus "native target"
+    expect_docked_on "native target" "native window on the last monitor" native-last
+    hook Move "x11 target" $((stage_width - 900)) 300
+    hook Focus "x11 target"
+    expect_docked_on "x11 target" "XWayland window on the last monitor" x11-last
+fi
 
 if [ -n "$later_scale" ]; then
     take_scale "$later_scale"

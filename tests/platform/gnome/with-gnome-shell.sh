@@ -10,7 +10,7 @@
 # lives in a temporary folder: runtime folder, home, both buses. Set ZELTAK_GNOME_NO_EXTENSION=1
 # to start the shell without the extension enabled, and ZELTAK_GNOME_FEATURES to a list of
 # Mutter's experimental features ("'scale-monitor-framebuffer', 'xwayland-native-scaling'") to
-# start it with those; ZELTAK_GNOME_MONITOR sets the virtual monitor's size (1280x800).
+# start it with those; ZELTAK_GNOME_MONITOR the virtual monitors' sizes, side by side ("1280x800").
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
@@ -85,7 +85,11 @@ done
 gsettings set org.gnome.mutter experimental-features "[$(IFS=,; echo "${features[*]}")]"
 
 export ZELTAK_SHELL_LOG=$root/shell.log
-gnome-shell --wayland --headless --virtual-monitor "$ZELTAK_GNOME_MONITOR" \
+monitors=()
+for size in $ZELTAK_GNOME_MONITOR; do
+    monitors+=(--virtual-monitor "$size")
+done
+gnome-shell --wayland --headless "${monitors[@]}" \
     >"$ZELTAK_SHELL_LOG" 2>&1 &
 shell=$!
 stop_shell() {
