@@ -149,9 +149,16 @@ void GnomeShellWindowSystem::measureX11Scale() {
                 if (width <= 0 || height <= 0) {
                     return;
                 }
-                // The longer side: its rounding weighs least.
-                m_x11Scale = width >= height ? scaleFrom(x11.width(), width)
-                                             : scaleFrom(x11.height(), height);
+                // The longer side: its rounding weighs least. The other must agree within
+                // its rounding, else the two sizes are of different moments (a resize).
+                const bool wide = width >= height;
+                const double factor =
+                    wide ? scaleFrom(x11.width(), width) : scaleFrom(x11.height(), height);
+                const double other = wide ? x11.height() : x11.width();
+                if (std::abs(other - (wide ? height : width) * factor) > factor + 1) {
+                    return;
+                }
+                m_x11Scale = factor;
             });
 }
 
