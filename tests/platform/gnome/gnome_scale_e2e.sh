@@ -25,12 +25,13 @@ shots=${ZELTAK_SHOT_DIR:-}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
+# The test hooks, on the shell's own connection.
 hook() {
-    gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
+    gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
         --method "org.zeltak.Shell.Test.$1" "${@:2}" >/dev/null
 }
 windows() {
-    gdbus call --session --dest org.zeltak.Shell --object-path /org/zeltak/Shell \
+    gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
         --method org.zeltak.Shell.Test.Windows | sed "s/^('//; s/',)\$//" | sed 's/\\n/\n/g'
 }
 # The frame of the window titled $1 in the stage's coordinates, as "x y width height".
