@@ -1,5 +1,6 @@
 #include "GnomeShellWindowSystem.h"
 
+#include "ScreenPixels.h"
 #include "zeltak_shell_interface.h"
 
 #include <QDBusConnectionInterface>
@@ -7,6 +8,10 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
 
 namespace zeltak {
 
@@ -18,15 +23,62 @@ const QString ObjectPath = QStringLiteral("/org/zeltak/Shell");
 // A compositor that hangs must not freeze the strip for the D-Bus default of 25 s.
 constexpr int CallTimeoutMs = 2000;
 
+// After a report, long enough for XWayland to have its new scale when the monitors changed; the
+// old factor serves meanwhile.
+constexpr int RemeasureDelayMs = 500;
+
 bool onXcb() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The largest of our windows that the shell can know: shown, and no menu or tooltip.
+QWindow* measurableWindow() {
+    QWindow* best = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        const Qt::WindowType type = window->type();
+        if (!window->isVisible() || type == Qt::Popup || type == Qt::ToolTip) {
+            continue;
+        }
+        const QSize size = window->geometry().size();
+        if (size.isEmpty()) {
+            continue;
+        }
+        if (!best ||
+            size.width() * size.height() > best->geometry().width() * best->geometry().height()) {
+            best = window;
+        }
+    }
+    return best;
+}
+
+// X11 pixels per stage pixel from one window's extent in both. Mutter's factor is a whole
+// number, and each extent is rounded to whole pixels: a ratio within that rounding of a whole
+// number is that number.
+double scaleFrom(double x11, int stage) {
+    const double ratio = x11 / stage;
+    const double whole = std::round(ratio);
+    if (whole >= 1 && std::abs(whole * stage - x11) <= whole + 1) {
+        return whole;
+    }
+    return ratio;
+}
+
+ScreenRect scaled(const ScreenRect& r, double factor) {
+    const auto scale = [factor](int v) {
+        return static_cast<int>(std::lround(v * factor));
+    };
+    return {scale(r.left), scale(r.top), scale(r.right), scale(r.bottom)};
 }
 
 } // namespace
 
 GnomeShellWindowSystem::GnomeShellWindowSystem(QDBusConnection bus,
                                                std::unique_ptr<WindowSystem> ownWindows)
-    : m_bus(std::move(bus)), m_ownWindows(std::move(ownWindows)) {}
+    : m_bus(std::move(bus)), m_ownWindows(std::move(ownWindows)) {
+    m_remeasure.setSingleShot(true);
+    m_remeasure.setInterval(RemeasureDelayMs);
+    connect(&m_remeasure, &QTimer::timeout, this, &GnomeShellWindowSystem::measureX11Scale);
+}
 
 bool GnomeShellWindowSystem::start() {
     if (!m_bus.isConnected() || !m_bus.interface()) {
@@ -42,6 +94,16 @@ bool GnomeShellWindowSystem::start() {
             &GnomeShellWindowSystem::extensionArrived);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &GnomeShellWindowSystem::extensionLeft);
+    // A new monitor layout or scale gives XWayland another root, and may give it another factor.
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watchScreen(screen);
+    }
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        watchScreen(screen);
+        forgetX11Scale();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+            &GnomeShellWindowSystem::forgetX11Scale);
     // Asked once the watcher is in place, so that a departure from now on is seen.
     if (!m_bus.interface()->isServiceRegistered(ServiceName)) {
         return false;
@@ -52,9 +114,62 @@ bool GnomeShellWindowSystem::start() {
 
 GnomeShellWindowSystem::~GnomeShellWindowSystem() = default;
 
+void GnomeShellWindowSystem::watchScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &GnomeShellWindowSystem::forgetX11Scale);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+            &GnomeShellWindowSystem::forgetX11Scale);
+}
+
+void GnomeShellWindowSystem::forgetX11Scale() {
+    m_x11Scale = 0;
+}
+
+void GnomeShellWindowSystem::measureX11Scale() {
+    if (m_measuring || !m_present) {
+        return;
+    }
+    QWindow* own = measurableWindow();
+    if (!own) {
+        return;
+    }
+    m_measuring = true;
+    const QSizeF x11 = QSizeF(own->geometry().size()) * own->devicePixelRatio();
+    auto* call = new QDBusPendingCallWatcher(m_shell->GetClientRect(own->winId()), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, x11](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                m_measuring = false;
+                const QDBusPendingReply<bool, int, int, int, int> reply = *finished;
+                // Not found: the shell has not taken the window yet; the next tick asks again.
+                if (reply.isError() || !reply.argumentAt<0>()) {
+                    return;
+                }
+                const int width = reply.argumentAt<3>();
+                const int height = reply.argumentAt<4>();
+                if (width <= 0 || height <= 0) {
+                    return;
+                }
+                // The longer side: its rounding weighs least. The other must agree within
+                // its rounding, else the two sizes are of different moments (a resize).
+                const bool wide = width >= height;
+                const double factor =
+                    wide ? scaleFrom(x11.width(), width) : scaleFrom(x11.height(), height);
+                const double other = wide ? x11.height() : x11.width();
+                if (std::abs(other - (wide ? height : width) * factor) > factor + 1) {
+                    return;
+                }
+                m_x11Scale = factor;
+            });
+}
+
 void GnomeShellWindowSystem::extensionArrived() {
     m_present = true;
+    // Another shell may scale otherwise.
+    forgetX11Scale();
     askFocused();
+    if (onXcb()) {
+        measureX11Scale();
+    }
 }
 
 void GnomeShellWindowSystem::extensionLeft() {
@@ -90,6 +205,9 @@ void GnomeShellWindowSystem::takeFocused(qulonglong id, const QString& title, in
     // not said so yet.
     m_present = true;
     m_focused = {id, title, {x, y, x + width, y + height}, pid};
+    if (onXcb() && !m_remeasure.isActive()) {
+        m_remeasure.start();
+    }
 }
 
 WindowHandle GnomeShellWindowSystem::GetForegroundWindow() {
@@ -112,9 +230,16 @@ std::optional<ScreenRect> GnomeShellWindowSystem::GetWindowRect(WindowHandle win
     if (r.right <= r.left || r.bottom <= r.top) {
         return std::nullopt;
     }
-    // Mutter 43 to 46 give XWayland clients the stage's coordinates, and a Wayland client's
-    // device pixels are the stage's as well: no conversion here, Qt's scale is the caller's.
-    return r;
+    // On Wayland, Qt's logical pixels are the stage's.
+    if (!onXcb()) {
+        return r;
+    }
+    // Until the factor is known there is nowhere to dock: the strip stays a tick longer.
+    if (m_x11Scale <= 0) {
+        measureX11Scale();
+        return std::nullopt;
+    }
+    return toLogicalPixels(scaled(r, m_x11Scale));
 }
 
 bool GnomeShellWindowSystem::isOwnWindow(WindowHandle window) {

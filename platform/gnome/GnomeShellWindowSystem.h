@@ -6,12 +6,14 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
 
 class OrgZeltakShellInterface;
 class QDBusServiceWatcher;
+class QScreen;
 
 namespace zeltak {
 
@@ -22,6 +24,13 @@ namespace zeltak {
 // The focused window is cached from the extension's change signal, so the once-a-second
 // follower costs nothing on the bus. When the extension or the bus goes away there is no
 // foreground window until it comes back.
+//
+// The shell reports frames in its stage's coordinates. Under XWayland, X11's are the stage's
+// times a factor: 1, or with Mutter's xwayland-native-scaling (47 and later, with
+// scale-monitor-framebuffer) the highest monitor scale rounded up. The factor is learnt by
+// comparing one of our own windows as the shell reports it with its size in X11, and learnt
+// again when the screens change and shortly after the shell reports a change (it reports a new
+// monitor layout or scale as one).
 class GnomeShellWindowSystem final : public QObject, public WindowSystem {
     Q_OBJECT
 
@@ -50,6 +59,10 @@ private:
     void extensionArrived();
     void extensionLeft();
     void askFocused();
+    // Asks the shell for one of our windows, to learn m_x11Scale from its answer.
+    void measureX11Scale();
+    void forgetX11Scale();
+    void watchScreen(QScreen* screen);
     // How the extension names one of our windows: the X window under XWayland, 0 ("all of
     // the caller's windows") where the toolkit's handles mean nothing to the compositor.
     qulonglong compositorName(WindowHandle window) const;
@@ -63,6 +76,11 @@ private:
     bool m_present = false;
     // Counts change signals, so that an initial answer older than a signal is dropped.
     std::uint64_t m_signals = 0;
+    // X11 pixels per stage pixel; 0 until measured.
+    double m_x11Scale = 0;
+    bool m_measuring = false;
+    // Measures again once a burst of the shell's reports (a window dragged) is over.
+    QTimer m_remeasure;
 };
 
 } // namespace zeltak

@@ -13,7 +13,9 @@
 # The command finds WAYLAND_DISPLAY, DISPLAY (the shell's own XWayland), XAUTHORITY and
 # DBUS_SESSION_BUS_ADDRESS set for that shell, ZELTAK_SHELL_LOG naming its log and
 # ZELTAK_GNOME_UUID the extension's name. Everything lives in a temporary folder: runtime
-# folder, home, both buses.
+# folder, home, both buses. ZELTAK_GNOME_FEATURES lists Mutter's experimental features to
+# start the shell with ("'scale-monitor-framebuffer', 'xwayland-native-scaling'"), and
+# ZELTAK_GNOME_MONITOR the virtual monitors' sizes, side by side ("1280x800").
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
@@ -65,6 +67,8 @@ PYTHON
         ZELTAK_GNOME_HOOKS_UUID="$(basename "$hooks_dir")" \
         ZELTAK_GNOME_NO_EXTENSION="${ZELTAK_GNOME_NO_EXTENSION:-}" \
         ZELTAK_GNOME_METADATA_SHELLS="${ZELTAK_GNOME_METADATA_SHELLS:-}" \
+        ZELTAK_GNOME_FEATURES="${ZELTAK_GNOME_FEATURES:-}" \
+        ZELTAK_GNOME_MONITOR="${ZELTAK_GNOME_MONITOR:-1280x800}" \
         ZELTAK_SHOT_DIR="${ZELTAK_SHOT_DIR:-}" \
         dbus-run-session -- "$0" --inside "$@" || status=$?
     kill "$system_bus" 2>/dev/null || true
@@ -85,9 +89,27 @@ fi
 gsettings set org.gnome.shell disable-user-extensions false
 # As root the shell shows a warning banner over the top of the screen.
 gsettings set org.gnome.desktop.notifications show-banners false
+# Mutter reads them once, when it starts. Those this Mutter has not got (43 has no
+# xwayland-native-scaling) are left out: its schema takes no other names.
+known=$(gsettings range org.gnome.mutter experimental-features)
+features=()
+IFS=, read -r -a asked <<<"$ZELTAK_GNOME_FEATURES"
+for feature in "${asked[@]}"; do
+    feature=$(echo "$feature" | tr -d " '")
+    if grep -qx "'$feature'" <<<"$known"; then
+        features+=("'$feature'")
+    else
+        echo "with-gnome-shell: this Mutter has no experimental feature $feature" >&2
+    fi
+done
+gsettings set org.gnome.mutter experimental-features "[$(IFS=,; echo "${features[*]}")]"
 
 export ZELTAK_SHELL_LOG=$root/shell.log
-gnome-shell --wayland --headless --virtual-monitor 1280x800 \
+monitors=()
+for size in $ZELTAK_GNOME_MONITOR; do
+    monitors+=(--virtual-monitor "$size")
+done
+gnome-shell --wayland --headless "${monitors[@]}" \
     >"$ZELTAK_SHELL_LOG" 2>&1 &
 shell=$!
 stop_shell() {
