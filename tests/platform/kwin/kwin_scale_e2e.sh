@@ -39,6 +39,7 @@ QT_QPA_PLATFORM=wayland "$test_window" "Native target" 500 200 >"$work/native.lo
 pids+=($!)
 QT_QPA_PLATFORM=xcb "$test_window" "X11 target" 400 150 >"$work/x11.log" 2>&1 &
 pids+=($!)
+set_xft_dpi
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" >"$work/zeltak.log" 2>&1 &
 pids+=($!)
 zeltak_pid=$!

@@ -140,7 +140,17 @@ want_root=$(awk -v x="$x11_scale" -v a="$kwin_scale" -v b="$second_scale" 'BEGIN
     print w * x "x" h * x }')
 root_scaled() { [ "$(root_size)" = "$want_root" ]; }
 wait_for 5 root_scaled || fail "XWayland's root is $(root_size), not $want_root at scale $kwin_scale"
-echo "Xft.dpi: $(awk -v s="$x11_scale" 'BEGIN { print 96 * s }')" | xrdb -merge
+# Xft.dpi as Plasma sets it. A KWin may rewrite the root's resources itself while outputs
+# settle (seen once under KWin 6.7: a strip started then came up at Qt scale 1), and Qt reads
+# Xft.dpi only when it starts: tests call set_xft_dpi again right before they start the strip.
+want_dpi=$(awk -v s="$x11_scale" 'BEGIN { print 96 * s }')
+xft_dpi_is_set() { [ "$(xrdb -query | awk -F'\t' '$1 == "Xft.dpi:" { print $2 }')" = "$want_dpi" ]; }
+set_xft_dpi() {
+    xft_dpi_is_set && return 0
+    echo "Xft.dpi: $want_dpi" | xrdb -merge
+    wait_for 5 xft_dpi_is_set || fail "Xft.dpi did not become $want_dpi: $(xrdb -query)"
+}
+set_xft_dpi
 
 # Runs JavaScript inside KWin as a one-off script and echoes what it print()s after "@". KWin 5.27
 # numbers a loaded script by the count of loaded scripts, so a number can be handed out twice
