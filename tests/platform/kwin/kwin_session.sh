@@ -140,15 +140,25 @@ want_root=$(awk -v x="$x11_scale" -v a="$kwin_scale" -v b="$second_scale" 'BEGIN
     print w * x "x" h * x }')
 root_scaled() { [ "$(root_size)" = "$want_root" ]; }
 wait_for 5 root_scaled || fail "XWayland's root is $(root_size), not $want_root at scale $kwin_scale"
-# Xft.dpi as Plasma sets it. A KWin may rewrite the root's resources itself while outputs
-# settle (seen once under KWin 6.7: a strip started then came up at Qt scale 1), and Qt reads
-# Xft.dpi only when it starts: tests call set_xft_dpi again right before they start the strip.
+# Xft.dpi as Plasma sets it. KWin 6.7 loads the root's resources itself a few seconds after it
+# starts (leaving "*customization: -color" and no Xft.dpi), and Qt reads Xft.dpi only when it
+# starts: the value is merged until it has held for a second, here and again right before a
+# test starts the strip.
 want_dpi=$(awk -v s="$x11_scale" 'BEGIN { print 96 * s }')
 xft_dpi_is_set() { [ "$(xrdb -query | awk -F'\t' '$1 == "Xft.dpi:" { print $2 }')" = "$want_dpi" ]; }
 set_xft_dpi() {
-    xft_dpi_is_set && return 0
-    echo "Xft.dpi: $want_dpi" | xrdb -merge
-    wait_for 5 xft_dpi_is_set || fail "Xft.dpi did not become $want_dpi: $(xrdb -query)"
+    local held=0
+    for _ in $(seq 150); do
+        if xft_dpi_is_set; then
+            held=$((held + 1))
+            [ "$held" -lt 10 ] || return 0
+        else
+            held=0
+            echo "Xft.dpi: $want_dpi" | xrdb -merge
+        fi
+        sleep 0.1
+    done
+    fail "Xft.dpi does not stay $want_dpi: $(xrdb -query)"
 }
 set_xft_dpi
 
