@@ -396,7 +396,8 @@ TEST_F(LogKeeperTest, AFolderOfAnotherUserIsRefused) {
 TEST_F(LogKeeperTest, LeftoverTemporariesOfEndedRunsGo) {
     QDir().mkpath(folder());
     const auto make = [this](const QString& name) {
-        QFile(folder() + '/' + name).open(QIODevice::WriteOnly);
+        QFile file(folder() + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(file.fileName());
     };
     const QString live = QStringLiteral("2026-01-01T090000-7");
     const int held = ::open(QFile::encodeName(folder() + '/' + live + ".lock").constData(),
