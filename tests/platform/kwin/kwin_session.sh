@@ -146,6 +146,16 @@ wait_for 5 root_scaled || fail "XWayland's root is $(root_size), not $want_root 
 # test starts the strip.
 want_dpi=$(awk -v s="$x11_scale" 'BEGIN { print 96 * s }')
 xft_dpi_is_set() { [ "$(xrdb -query | awk -F'\t' '$1 == "Xft.dpi:" { print $2 }')" = "$want_dpi" ]; }
+# XWayland's start-up scripts (/etc/xdg/Xwayland-session.d, run by KWin 6 a moment after
+# XWayland is up) merge /etc/X11/Xresources, whose x11-common file leaves "*customization";
+# seen under KWin 6.3 and 6.7, a strip started before them came up without Xft.dpi.
+session_resources_loaded() { xrdb -query | grep -q '^\*customization:'; }
+kwin_major=$(dpkg-query -W -f '${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://; s/\..*//')
+if [ "${kwin_major:-0}" -ge 6 ] && [ -d /etc/xdg/Xwayland-session.d ] &&
+    grep -qs '^\*customization:' /etc/X11/Xresources/*; then
+    wait_for 10 session_resources_loaded ||
+        echo "note: XWayland's start-up scripts left no resources within 10 s"
+fi
 set_xft_dpi() {
     local held=0
     for _ in $(seq 150); do
