@@ -24,17 +24,8 @@ shots=${ZELTAK_SHOT_DIR:-}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
-hook() {
-    gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
-        --method "org.zeltak.Shell.Test.$1" "${@:2}" >/dev/null
-}
-# title|x|y|width|height|pid|above|description|on all workspaces per window, bottom to top.
-windows() {
-    gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
-        --method org.zeltak.Shell.Test.Windows | sed "s/^('//; s/',)\$//" | sed 's/\\n/\n/g'
-}
-# The frame of the window titled $1 as "x y width height", or nothing.
-frame_of() { windows | awk -F'|' -v t="$1" '$1 == t {print $2, $3, $4, $5}'; }
+# shellcheck source=shell_hooks.sh
+. "$(dirname "$0")/shell_hooks.sh"
 shot() {
     [ -z "$shots" ] || hook Screenshot "$shots/$1.png" || true
 }

@@ -25,17 +25,8 @@ shots=${ZELTAK_SHOT_DIR:-}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
-# The test hooks, on the shell's own connection.
-hook() {
-    gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
-        --method "org.zeltak.Shell.Test.$1" "${@:2}" >/dev/null
-}
-windows() {
-    gdbus call --session --dest org.gnome.Shell --object-path /org/zeltak/Shell \
-        --method org.zeltak.Shell.Test.Windows | sed "s/^('//; s/',)\$//" | sed 's/\\n/\n/g'
-}
-# The frame of the window titled $1 in the stage's coordinates, as "x y width height".
-frame_of() { windows | awk -F'|' -v t="$1" '$1 == t {print $2, $3, $4, $5}'; }
+# shellcheck source=shell_hooks.sh
+. "$(dirname "$0")/shell_hooks.sh"
 
 hook HideOverview
 ratio=1

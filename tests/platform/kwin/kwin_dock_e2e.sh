@@ -16,10 +16,7 @@ test_window=$2
 # shellcheck source=kwin_session.sh
 . "$(dirname "$0")/kwin_session.sh"
 
-QT_QPA_PLATFORM=wayland "$test_window" "Native target" 500 200 >"$work/native.log" 2>&1 &
-pids+=($!)
-QT_QPA_PLATFORM=xcb "$test_window" "X11 target" 400 150 >"$work/x11.log" 2>&1 &
-pids+=($!)
+start_targets
 # A script left loaded by a strip that crashed, reporting to a service that is gone.
 script=$(dirname "$binary")/kwin/zeltak-dock.js
 { echo 'var zeltakService = "org.zeltak.Zeltak.p1";'; cat "$script"; } >"$work/leftover.js"
@@ -27,19 +24,7 @@ script=$(dirname "$binary")/kwin/zeltak-dock.js
     fail "could not load the left-over script"
 qdbus org.kde.KWin /Scripting start >/dev/null
 
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" >"$work/zeltak.log" 2>&1 &
-pids+=($!)
-zeltak_pid=$!
-
-strip_caption="ZELTAK - 00:00:00"
-strip_id=$(wait_window 20 "$zeltak_pid" "^$strip_caption\$" "the strip (an XWayland window)" \
-    cat "$work/zeltak.log")
-# The windows as KWin lists them, native Wayland ones too, which no X client sees.
-shown() { local f; f=$(frame_of "$1") && [ "$f" != none ]; }
-strip_shown() { shown "$strip_caption"; }
-wait_for 10 strip_shown || fail "KWin does not list the strip: $(cat "$work/zeltak.log")"
-targets_shown() { shown "Native target" && shown "X11 target"; }
-wait_for 10 targets_shown || fail "the test windows did not appear"
+start_strip
 
 place "Native target" 300 200 500 250
 place "X11 target" 100 420 600 220
@@ -47,10 +32,6 @@ place "X11 target" 100 420 600 220
 framed() { extents | grep -Eq '= [0-9]+, [0-9]+, [1-9]'; }
 # Into dock mode.
 toggle_mode
-# The title bar as KWin tells the client: KWin 6.7 keeps noBorder false for a window that asks
-# for no decoration through its Motif hints, though it draws none.
-extents() { xprop -id "$strip_id" _NET_FRAME_EXTENTS; }
-undecorated() { extents | grep -Eq '= 0, 0, 0, 0$'; }
 wait_for 5 undecorated || fail "the strip did not switch to dock mode: $(strip_frame), $(extents)"
 
 activate "Native target"

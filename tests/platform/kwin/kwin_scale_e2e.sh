@@ -35,31 +35,15 @@ designed_size() {
         exit !(dw < 1 && dw > -1 && dh < 1 && dh > -1) }'
 }
 
-QT_QPA_PLATFORM=wayland "$test_window" "Native target" 500 200 >"$work/native.log" 2>&1 &
-pids+=($!)
-QT_QPA_PLATFORM=xcb "$test_window" "X11 target" 400 150 >"$work/x11.log" 2>&1 &
-pids+=($!)
+start_targets
 set_xft_dpi
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$binary" >"$work/zeltak.log" 2>&1 &
-pids+=($!)
-zeltak_pid=$!
-
-strip_caption="ZELTAK - 00:00:00"
-strip_id=$(wait_window 20 "$zeltak_pid" "^$strip_caption\$" "the strip (an XWayland window)" \
-    cat "$work/zeltak.log")
-shown() { local f; f=$(frame_of "$1") && [ "$f" != none ]; }
-strip_shown() { shown "$strip_caption"; }
-wait_for 10 strip_shown || fail "KWin does not list the strip: $(cat "$work/zeltak.log")"
-targets_shown() { shown "Native target" && shown "X11 target"; }
-wait_for 10 targets_shown || fail "the test windows did not appear"
+start_strip
 echo "ok: XWayland's root is $(root_size) at scale $kwin_scale (X11 apps scale themselves: $x11_apps_scale), $(xrdb -query | grep Xft.dpi)"
 
 place "Native target" 300 200 500 250
 place "X11 target" 100 420 600 220
 
 toggle_mode
-extents() { xprop -id "$strip_id" _NET_FRAME_EXTENTS; }
-undecorated() { extents | grep -Eq '= 0, 0, 0, 0$'; }
 wait_for 5 undecorated || fail "the strip did not switch to dock mode: $(strip_frame), $(extents)"
 
 activate "Native target"

@@ -220,7 +220,7 @@ expected_place() {
     awk -v l="$1" -v t="$2" -v w="$3" 'BEGIN {
         printf "%d %d\n", int(((l + w) * 15 - 950 - 4365) / 15 + 0.5), int((t * 15 + 60) / 15 + 0.5) }'
 }
-strip_caption=""
+strip_caption="ZELTAK - 00:00:00"
 strip_frame() { frame_of "$strip_caption"; }
 # Whether two positions in KWin's logical pixels name the same X11 pixel: XWayland's are whole,
 # KWin's are those divided by the scale, and the strip's place in logical pixels may fall
@@ -243,3 +243,30 @@ expect_docked() {
         fail "$name: strip at '$(strip_frame)', expected '$(expected_place "$@")' over a frame at $*"
     echo "ok: $name"
 }
+
+# The two windows the tests dock to: a native Wayland one and an XWayland one.
+start_targets() {
+    QT_QPA_PLATFORM=wayland "${test_window:?}" "Native target" 500 200 >"$work/native.log" 2>&1 &
+    pids+=($!)
+    QT_QPA_PLATFORM=xcb "$test_window" "X11 target" 400 150 >"$work/x11.log" 2>&1 &
+    pids+=($!)
+}
+# The windows as KWin lists them, native Wayland ones too, which no X client sees.
+shown() { local f; f=$(frame_of "$1") && [ "$f" != none ]; }
+strip_shown() { shown "$strip_caption"; }
+targets_shown() { shown "Native target" && shown "X11 target"; }
+# Starts the strip and waits until X11 shows it and KWin lists it and both targets; sets
+# zeltak_pid and strip_id.
+start_strip() {
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "${binary:?}" >"$work/zeltak.log" 2>&1 &
+    pids+=($!)
+    zeltak_pid=$!
+    strip_id=$(wait_window 20 "$zeltak_pid" "^$strip_caption\$" "the strip (an XWayland window)" \
+        cat "$work/zeltak.log")
+    wait_for 10 strip_shown || fail "KWin does not list the strip: $(cat "$work/zeltak.log")"
+    wait_for 10 targets_shown || fail "the test windows did not appear"
+}
+# The title bar as KWin tells the client: KWin 6.7 keeps noBorder false for a window that asks
+# for no decoration through its Motif hints, though it draws none.
+extents() { xprop -id "$strip_id" _NET_FRAME_EXTENTS; }
+undecorated() { extents | grep -Eq '= 0, 0, 0, 0$'; }
