@@ -12,6 +12,7 @@
 # the last program, so that the next ones start in a fraction of a second rather than two; --end
 # ends it and wine's service processes of PREFIX, by process id (they outlive the wineserver and
 # would keep the pipes of whoever started them open). Wine's own chatter is off (WINEDEBUG).
+# Each run sees the caller's environment, less DISPLAY, in a Japanese locale (below).
 set -euo pipefail
 
 # Every process whose environment names PREFIX as its wine prefix: wine's services keep the
@@ -51,6 +52,11 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 # The tests run on Qt's offscreen platform: no display of the caller's is ever touched, and a
 # Windows program sees no DISPLAY in its environment, as on Windows.
 unset DISPLAY WAYLAND_DISPLAY
+# A Japanese Windows, whatever the caller's locale: the program's own language, and ANSI code
+# page 932, in which its logs are written there (wine takes both from the Unix locale's name,
+# installed or not). ZELTAK_WINE_LOCALE=en_US.UTF-8 gives a Western one (code page 1252).
+export LC_ALL=${ZELTAK_WINE_LOCALE:-ja_JP.UTF-8}
+unset LANGUAGE
 
 winePath=
 IFS=: read -r -a dirs <<<"$dllDirs"
