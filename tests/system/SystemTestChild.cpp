@@ -1,8 +1,10 @@
 // The other process of the system tests: holds a run lock, or listens on the instance channel
-// and prints each line it receives, until it is killed.
+// and prints each line it receives, until it is killed; or prints the locale's charset.
 //
 //   system_test_child lock <path>      # prints "held"
 //   system_test_child listen <slot>    # prints "listening", then every line received
+//   system_test_child charset          # prints localeCharset()
+#include "Charset.h"
 #include "InstanceChannel.h"
 #include "RunLock.h"
 
@@ -16,6 +18,10 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("charset")) {
+        std::puts(zeltak::localeCharset().c_str());
+        return 0;
+    }
     if (args.size() != 3) {
         return 2;
     }
