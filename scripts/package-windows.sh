@@ -30,6 +30,9 @@ die() {
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 [ -f "$build/CMakeCache.txt" ] || die "$build is not a CMake build folder"
 [ -f "$build/zeltak.exe" ] || die "$build/zeltak.exe is missing: build the program first"
+# The installer's and the uninstaller's icon: the program's, as the build made it.
+icon=$build/app/zeltak.ico
+[ -f "$icon" ] || die "$icon is missing: build the program first"
 version=$(cache_value CMAKE_PROJECT_VERSION)
 # The compiler as CMake found it (a toolchain file's choice is not in the cache).
 compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null | head -1)
@@ -41,7 +44,7 @@ qt=$(cd "$qt_cmake/../../.." && pwd)
 triplet=$("$compiler" -dumpmachine)
 objdump=$triplet-objdump
 strip=$triplet-strip
-for tool in "$objdump" "$strip" makensis zip convert; do
+for tool in "$objdump" "$strip" makensis zip; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/ensure-packages.sh lists its package)"
 done
 # Qt's own texts for the languages the program speaks; .qm files are the same on every system,
@@ -165,15 +168,11 @@ while read -r folder; do
     echo "RMDir \"\$INSTDIR$(winpath "${folder#"$stage"}")\"" >>"$out/nsis/uninstall.nsh"
 done < <(find "$stage" -mindepth 1 -type d | sort -r)
 size_kb=$(du -sk --apparent-size "$stage" | cut -f1)
-# The installer's and the uninstaller's icon: the program's, from the sizes drawn for it.
-icons=$here/app/icons/hicolor
-convert "$icons"/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/io.github.zeltak.Zeltak.png \
-    "$out/nsis/zeltak.ico"
 
 makensis -V2 -NOCD \
     -DVERSION="$version" -DSIZE_KB="$size_kb" -DOUTFILE="$out/$name-setup.exe" \
     -DINSTALL_LIST="$out/nsis/install.nsh" -DUNINSTALL_LIST="$out/nsis/uninstall.nsh" \
-    -DICON="$out/nsis/zeltak.ico" \
+    -DICON="$icon" \
     "$packaging/zeltak.nsi" >"$out/nsis/makensis.log" 2>&1 ||
     { cat "$out/nsis/makensis.log" >&2; die "makensis failed"; }
 
