@@ -28,6 +28,6 @@ expect() {
         status=1
     fi
 }
-expect CP932 LOCPATH="$locales" LANG=ja_JP.UTF-8
-expect CP1252 LANG=C.UTF-8
+expect CP932 LOCPATH="$locales" ZELTAK_WINE_LOCALE=ja_JP.UTF-8
+expect CP1252 ZELTAK_WINE_LOCALE=C.UTF-8
 exit $status
