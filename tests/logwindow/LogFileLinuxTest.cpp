@@ -330,4 +330,15 @@ TEST_F(SaveAsAPlainUserTest, AWriteInPlaceThatFailsHalfWayIsReported) {
     EXPECT_EQ(saved, 1);
 }
 
+// The charsets of Linux locales that Windows never has as its ANSI code page.
+TEST(LogFileLinuxCharsetTest, EucJpAndLatin1LocalesWriteAndReadTheirOwnBytes) {
+    EXPECT_EQ(zeltak::Encode_Log_File("\xE6\x97\xA5\t\r\n", "EUC-JP"), "\xC6\xFC\t\r\n");
+    EXPECT_EQ(zeltak::Encode_Log_File("\xC3\xA9\xE6\x97\xA5\r\n", "ISO-8859-1"), "\xE9?\r\n");
+    // Read in the locale's charset, then as CP932 where that is invalid.
+    EXPECT_EQ(zeltak::Decode_Log_File("\xC6\xFC", "EUC-JP"), "\xE6\x97\xA5");
+    EXPECT_EQ(zeltak::Decode_Log_File("\x93\xFA", "EUC-JP"), "\xE6\x97\xA5");
+    // Invalid in both: what the locale's charset made of the rest.
+    EXPECT_EQ(zeltak::Decode_Log_File("\xC6\xFC\xFF", "EUC-JP"), "\xE6\x97\xA5\xEF\xBF\xBD");
+}
+
 } // namespace

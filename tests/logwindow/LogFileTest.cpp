@@ -231,15 +231,10 @@ TEST_P(CharsetTest, FilesAreWrittenInTheLocalesCharset) {
 INSTANTIATE_TEST_SUITE_P(
     Charsets, CharsetTest,
     ::testing::Values(CharsetCase{"Utf8", "UTF-8", "\xE6\x97\xA5\t\r\n", "\xE6\x97\xA5\t\r\n"},
-                      CharsetCase{"EucJp", "EUC-JP", "\xE6\x97\xA5\t\r\n", "\xC6\xFC\t\r\n"},
-                      CharsetCase{"UnrepresentableBecomesQuestionMark", "ISO-8859-1",
+                      // A Western ANSI code page, which both systems know by this name.
+                      CharsetCase{"UnrepresentableBecomesQuestionMark", "CP1252",
                                   "\xC3\xA9\xE6\x97\xA5\r\n", "\xE9?\r\n"}),
     zeltak::test::caseName);
-
-TEST(LogFileCharsetTest, ReadsEucJpInAnEucJpLocaleAndCp932WhereEucJpIsInvalid) {
-    EXPECT_EQ(zeltak::Decode_Log_File("\xC6\xFC", "EUC-JP"), "\xE6\x97\xA5");
-    EXPECT_EQ(zeltak::Decode_Log_File("\x93\xFA", "EUC-JP"), "\xE6\x97\xA5");
-}
 
 // File bytes as Open decodes them. Bytes that are not well-formed UTF-8 must never reach the
 // log as they are: the text box would turn them into U+FFFD at the first edit.
@@ -305,8 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEE\x8C\xBF\xE3\x80\x80"},
         DecodeCase{"Cp932InAUtf8Locale", "UTF-8", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
         DecodeCase{"UnknownCharsetReadsAsUtf8", "NO-SUCH-CHARSET", "\xE6\x97\xA5\xED\xA0\x80" + Ff,
-                   "\xE6\x97\xA5" + Fffd + Fffd + Fffd + Fffd},
-        DecodeCase{"InvalidInAnotherCharset", "EUC-JP", "\xC6\xFC" + Ff, "\xE6\x97\xA5" + Fffd}),
+                   "\xE6\x97\xA5" + Fffd + Fffd + Fffd + Fffd}),
     zeltak::test::caseName);
 
 } // namespace
