@@ -79,6 +79,8 @@ stage "a fresh wine prefix, set to Windows 10"
 # A program that crashes ends with its backtrace on stderr, not behind wine's crash dialog.
 "${in_prefix[@]}" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
     /d 0 /f >/dev/null
+# wineboot may return while the new prefix is still being set up; its processes end once it is.
+timeout 60 "${in_prefix[@]}" wineserver -w || fail "the new prefix did not settle within 60 s"
 version=$("${in_prefix[@]}" wine "$wininfo" --version | tr -d '\r')
 [[ $version == 10.* ]] || fail "the prefix reports Windows $version, not 10"
 localappdata=$("${in_prefix[@]}" winepath -u "$("${in_prefix[@]}" wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')")
