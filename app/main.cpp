@@ -120,18 +120,23 @@ int main(int argc, char** argv) {
     // answer without a display, and so without an application object.
     zeltak::ProgramTexts texts(zeltak::LocaleEnvironment::current(), zeltak::catalogueFolders());
     zeltak::CommandLine commandLine(texts);
-    if (const std::optional<int> status = commandLine.answerBeforeApplication(argc, argv)) {
-        return *status;
-    }
-    // Qt aborts with advice to reinstall the application when no platform plugin can start,
-    // which is no help to someone who started the program outside a desktop session.
-    if (zeltak::graphicalSessionMissing()) {
-        std::fputs(qPrintable(texts.translate(
-                       "main", "ZELTAK needs a graphical session: X11, or Wayland with XWayland.\n"
-                               "Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
-                               "desktop session.\n")),
-                   stderr);
-        return 1;
+    {
+        // What is said before the strip runs reaches the console it was started from.
+        const zeltak::CallersConsole console;
+        if (const std::optional<int> status = commandLine.answerBeforeApplication(argc, argv)) {
+            return *status;
+        }
+        // Qt aborts with advice to reinstall the application when no platform plugin can start,
+        // which is no help to someone who started the program outside a desktop session.
+        if (zeltak::graphicalSessionMissing()) {
+            std::fputs(
+                qPrintable(texts.translate(
+                    "main", "ZELTAK needs a graphical session: X11, or Wayland with XWayland.\n"
+                            "Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
+                            "desktop session.\n")),
+                stderr);
+            return 1;
+        }
     }
     zeltak::preferDockablePlatform();
     QApplication app(argc, argv);

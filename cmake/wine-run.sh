@@ -12,6 +12,7 @@
 # the last program, so that the next ones start in a fraction of a second rather than two; --end
 # ends it and wine's service processes of PREFIX, by process id (they outlive the wineserver and
 # would keep the pipes of whoever started them open). Wine's own chatter is off (WINEDEBUG).
+# Each run sees the caller's environment, less DISPLAY, in a Japanese locale (below).
 set -euo pipefail
 
 # Every process whose environment names PREFIX as its wine prefix: wine's services keep the
@@ -51,6 +52,11 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 # The tests run on Qt's offscreen platform: no display of the caller's is ever touched, and a
 # Windows program sees no DISPLAY in its environment, as on Windows.
 unset DISPLAY WAYLAND_DISPLAY
+# A Japanese Windows, whatever the caller's locale: the program's own language, and ANSI code
+# page 932, in which its logs are written there (wine takes both from the Unix locale it is
+# started in). ZELTAK_WINE_LOCALE=C.UTF-8 gives a Western one (code page 1252). Set for wine
+# alone: this shell would warn about a locale that is not installed.
+wineLocale=(env -u LANGUAGE "LC_ALL=${ZELTAK_WINE_LOCALE:-ja_JP.UTF-8}")
 
 winePath=
 IFS=: read -r -a dirs <<<"$dllDirs"
@@ -65,8 +71,8 @@ flock 9
 if [ ! -f "$prefix/.zeltak-ready" ]; then
     rm -rf "$prefix"
     # No Mono or Gecko: their installers would ask on a dialog, and nothing here needs them.
-    WINEDLLOVERRIDES='mscoree,mshtml=d' wineboot -i </dev/null >"$prefix.log" 2>&1
-    wine winecfg -v win10 </dev/null >>"$prefix.log" 2>&1
+    WINEDLLOVERRIDES='mscoree,mshtml=d' "${wineLocale[@]}" wineboot -i </dev/null >"$prefix.log" 2>&1
+    "${wineLocale[@]}" wine winecfg -v win10 </dev/null >>"$prefix.log" 2>&1
     wineserver -w
     touch "$prefix/.zeltak-ready"
 fi
@@ -74,9 +80,9 @@ fi
 # up this one ends at once. Then wine's services are started the same way, before the program,
 # so that none of them inherits the caller's output.
 if wineserver -p60 </dev/null >/dev/null 2>&1; then
-    wine wineboot </dev/null >>"$prefix.log" 2>&1 || true
+    "${wineLocale[@]}" wine wineboot </dev/null >>"$prefix.log" 2>&1 || true
 fi
 flock -u 9
 exec 9>&-
 
-exec wine "$@"
+exec "${wineLocale[@]}" wine "$@"

@@ -32,4 +32,7 @@ void preferDockablePlatform() {
     }
 }
 
+CallersConsole::CallersConsole() = default;
+CallersConsole::~CallersConsole() = default;
+
 } // namespace zeltak

@@ -13,4 +13,20 @@ bool graphicalSessionMissing();
 // windows.
 void preferDockablePlatform();
 
+// Where what the program says before it runs goes (--help, --version, a refused command line):
+// a windowed program on Windows starts without a console, so while one of these lives it
+// borrows the console of the program that started it, when that had one and gave no output of
+// its own (a file, a pipe), and gives it back after. Nothing to do where the caller's output is
+// inherited as it is (Linux).
+class CallersConsole {
+public:
+    CallersConsole();
+    ~CallersConsole();
+    CallersConsole(const CallersConsole&) = delete;
+    CallersConsole& operator=(const CallersConsole&) = delete;
+
+private:
+    bool m_borrowed = false;
+};
+
 } // namespace zeltak

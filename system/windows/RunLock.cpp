@@ -3,10 +3,10 @@
 #include "Win32.h"
 
 // A byte-range lock (LockFileEx) on the open lock file: the system lets go of it with the
-// handle, and of every handle when a process ends in any way. Every handle shares reading,
-// writing and deleting, so that others can look at the lock, and the file can be removed
-// while it is held: a file whose removal is pending cannot be opened or made anew, so no run
-// takes a lock that is going.
+// handle, and of every handle when a process ends in any way. The holder's handle lets others
+// read the file (to look at the lock) but not remove it: a held lock file cannot go, nor its
+// folder, until its run lets go or ends, so it is always still at its name. The holder
+// removes it through its own handle; the handles of those who look share removal.
 namespace zeltak {
 
 namespace {
@@ -61,7 +61,8 @@ RunLock::Claim RunLock::claim(const std::string& path, std::string& error) {
     attributes.nLength = sizeof attributes;
     attributes.lpSecurityDescriptor = privateSecurity();
     WinHandle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                 ShareAll, attributes.lpSecurityDescriptor ? &attributes : nullptr,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 attributes.lpSecurityDescriptor ? &attributes : nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isOpen()) {
         const DWORD failure = ::GetLastError();
@@ -112,6 +113,7 @@ bool RunLock::isHeld(const std::string& path) {
 void RunLock::removeEndedRun(const std::string& lockPath, const std::string& file) {
     const WinHandle lock(::CreateFileW(toWide(lockPath).c_str(), GENERIC_READ | DELETE, ShareAll,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A sharing violation: a live run holds it.
     if (!lock.isOpen()) {
         if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
             ::DeleteFileW(toWide(file).c_str());

@@ -42,18 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"LoneCr", "cr.log", "a\rb\r", "a\r\nb\r\n"},
                       OpenCase{"LfOnlyIsOneLine", "lf.log", "a\nb\n", "a\nb\n\r\n"},
                       OpenCase{"Empty", "empty.log", "", ""},
-                      OpenCase{"Utf8", "utf8.log", "\xE6\x97\xA5\xE6\x9C\xAC\r\n",
-                               "\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
                       // 日本 ① in Shift_JIS as Windows writes it; ① exists only in CP932.
                       OpenCase{"Cp932", "sjis.log", "\x93\xFA\x96\x7B \x87\x40\r\n",
                                "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x91\xA0\r\n"},
-                      OpenCase{"NeitherUtf8NorCp932", "bad.log",
-                               "a\xFF\x80"
-                               "b\r\n",
-                               "a\xEF\xBF\xBD\xEF\xBF\xBD"
-                               "b\r\n"},
-                      OpenCase{"HiddenFile", ".hidden", "dot\r\n", "dot\r\n"},
-                      OpenCase{"NameEndingInASpace", "name ", "space\r\n", "space\r\n"}),
+                      OpenCase{"HiddenFile", ".hidden", "dot\r\n", "dot\r\n"}),
     zeltak::test::caseName);
 
 TEST_F(LogFileCommandsTest, AUserEditAfterOpenKeepsTheLoneLfOfTheFile) {
@@ -105,10 +97,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, OpenNoFileTest,
                                            NoFileCase{"BelowARegularFile",
                                                       [](const auto& test) {
                                                           return test.path("plain/x.log");
-                                                      }},
-                                           NoFileCase{"TrimmedNameDoesNotCount",
-                                                      [](const auto& test) {
-                                                          return test.path("plain ");
                                                       }},
                                            NoFileCase{"Empty",
                                                       [](const auto&) {
@@ -191,7 +179,8 @@ TEST_F(LogFileCommandsTest, SaveThenOpenGivesTheLogWithOneMoreCrLf) {
     log.Mirror_Back(text);
     view->writeLog(text);
     save(path("round.log"));
-    EXPECT_EQ(readFile("round.log"), text + "\r\n");
+    EXPECT_EQ(readFile("round.log"),
+              zeltak::Encode_Log_File(text + "\r\n", zeltak::Log_File_Charset()));
     open(path("round.log"));
     EXPECT_EQ(log.strLogSave(), text + "\r\n");
 }

@@ -253,27 +253,6 @@ TEST_F(LogKeeperTest, ARunNeverTakesTheNameOfAnother) {
     }
 }
 
-// The folder removed while the program runs (a clean-up of ~/.local/state, say): the next
-// change makes it anew, with this run's lock in it again, so that the run stays live to others.
-TEST_F(LogKeeperTest, AFolderRemovedMeanwhileIsMadeAgainWithTheRunsLock) {
-    click(strip->btnStart);
-    settle();
-    const QString name = QFileInfo(keeper().filePath()).completeBaseName();
-    ASSERT_EQ(files().join(' '), name + ".lock " + name + ".log");
-    ASSERT_TRUE(QDir(folder()).removeRecursively());
-
-    clock.advance(1.0);
-    click(strip->btnReset);
-    settle();
-    EXPECT_EQ(kept(), expected());
-    const QString again = QFileInfo(keeper().filePath()).completeBaseName();
-    EXPECT_EQ(files().join(' '), again + ".lock " + again + ".log");
-    // Another program sees a live run: it neither removes its files nor offers its log.
-    auto other = startRun();
-    EXPECT_EQ(other->previousLog().status, zeltak::ReadStatus::NoFile);
-    EXPECT_TRUE(QFile::exists(keeper().filePath()));
-}
-
 // "<name>.log.XXXXXX": a write that a kill or a full disk cut short. Those of runs that are
 // over go at start and when the first write of a run tidies up; a live run's stay, and so do
 // files that are not a run's.
@@ -333,31 +312,6 @@ protected:
         return prompts;
     }
 };
-
-// Open makes up to three bytes of each byte of a file it takes (U+FFFD for an invalid one), so
-// a log may be kept larger than any file Open takes; it comes back all the same.
-TEST_F(PreviousLogTest, ALogLargerThanOpenTakesComesBack) {
-    QDir().mkpath(folder());
-    const std::size_t size = zeltak::MaxLogFileBytes + 3;
-    {
-        QFile file(folder() + QStringLiteral("/2026-01-01T090000-1.log"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const std::string line = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\r\n"; // 11 bytes
-        std::string chunk;
-        for (int i = 0; i < 100000; ++i) {
-            chunk += line;
-        }
-        std::size_t written = 0;
-        while (written + chunk.size() <= size - 2) {
-            written += static_cast<std::size_t>(file.write(chunk.data(), chunk.size()));
-        }
-        file.write(std::string(size - 2 - written, 'x').c_str());
-        file.write("\r\n");
-    }
-    const zeltak::LogFileRead previous = strip->previousLog();
-    EXPECT_EQ(previous.status, zeltak::ReadStatus::Ok);
-    EXPECT_EQ(previous.text.size(), size - 2);
-}
 
 TEST_F(PreviousLogTest, SitsAfterOpenInTheFileMenu) {
     QStringList items;

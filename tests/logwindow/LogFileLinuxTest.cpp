@@ -1,5 +1,6 @@
-// Open and Save where POSIX files and processes come in: FIFOs, /proc, links, modes, a full
-// tmpfs, memory limits and another user.
+// Open and Save where Linux's files and processes come in: FIFOs, /proc, links, modes, names
+// that end in a space, a full tmpfs, memory limits, another user, and the UTF-8 locale the
+// suite runs in.
 #include "CaseName.h"
 #include "FullDisk.h"
 #include "LogFile.h"
@@ -20,10 +21,51 @@ using namespace zeltak::test;
 
 namespace {
 
-class LogFilePosixTest : public LogWindowFixture {};
+class LogFileLinuxTest : public LogWindowFixture {};
+
+// Files whose bytes mean one thing as UTF-8, the locale's charset here, and another in a CP932
+// locale; and a name that Windows would trim.
+struct Utf8LocaleCase {
+    const char* name;
+    QString fileName;
+    std::string bytes;
+    std::string log;
+};
+
+class OpenInAUtf8LocaleTest : public LogFileLinuxTest,
+                              public ::testing::WithParamInterface<Utf8LocaleCase> {};
+
+TEST_P(OpenInAUtf8LocaleTest, TheLogBecomesTheFilesLines) {
+    ASSERT_EQ(zeltak::Log_File_Charset(), "UTF-8");
+    writeFile(GetParam().fileName, GetParam().bytes);
+    open(path(GetParam().fileName));
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(log.strLogSave(), GetParam().log);
+    EXPECT_EQ(view->boxText(), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenInAUtf8LocaleTest,
+    ::testing::Values(Utf8LocaleCase{"Utf8", "utf8.log", "\xE6\x97\xA5\xE6\x9C\xAC\r\n",
+                                     "\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
+                      Utf8LocaleCase{"NeitherUtf8NorCp932", "bad.log",
+                                     "a\xFF\x80"
+                                     "b\r\n",
+                                     "a\xEF\xBF\xBD\xEF\xBF\xBD"
+                                     "b\r\n"},
+                      Utf8LocaleCase{"NameEndingInASpace", "name ", "space\r\n", "space\r\n"}),
+    zeltak::test::caseName);
+
+TEST_F(LogFileLinuxTest, OpenOfATrimmedNameSaysTheFileDoesNotExist) {
+    writeFile("plain", "x\r\n");
+    log.Add_Entry("kept");
+    open(path("plain "));
+    EXPECT_EQ(takeAsked(), Prompts({{NoFileMessage, AppTitleText}}));
+    EXPECT_EQ(log.strLogSave(), "kept\t\r\n");
+}
 
 // A FIFO that no program writes: Open must answer at once, never block.
-TEST_F(LogFilePosixTest, OpenOfAFifoWithoutWriterSaysTheFileDoesNotExist) {
+TEST_F(LogFileLinuxTest, OpenOfAFifoWithoutWriterSaysTheFileDoesNotExist) {
     const QString fifo = path("fifo");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     log.Add_Entry("kept");
@@ -32,7 +74,7 @@ TEST_F(LogFilePosixTest, OpenOfAFifoWithoutWriterSaysTheFileDoesNotExist) {
     EXPECT_EQ(log.strLogSave(), "kept\t\r\n");
 }
 
-TEST_F(LogFilePosixTest, AFileThatExistsButCannotBeReadLeavesTheLogAsItWas) {
+TEST_F(LogFileLinuxTest, AFileThatExistsButCannotBeReadLeavesTheLogAsItWas) {
     // Reading /proc/self/mem at offset 0 fails with EIO, even for root.
     if (!QFileInfo(QStringLiteral("/proc/self/mem")).isFile()) {
         GTEST_SKIP() << "no /proc";
@@ -45,12 +87,12 @@ TEST_F(LogFilePosixTest, AFileThatExistsButCannotBeReadLeavesTheLogAsItWas) {
 
 // The limit holds for what a file really gives: /proc/self/status reports a size of 0 and
 // gives far more than 16 bytes.
-TEST(LogFilePosixReadLimitTest, AFileThatReportsASizeOfZeroIsReadUpToTheLimitAndNoFurther) {
+TEST(LogFileLinuxReadLimitTest, AFileThatReportsASizeOfZeroIsReadUpToTheLimitAndNoFurther) {
     EXPECT_EQ(zeltak::Read_Log_File(QStringLiteral("/proc/self/status"), 16).status,
               zeltak::ReadStatus::TooLarge);
 }
 
-TEST_F(LogFilePosixTest, RunningOutOfMemoryInOpenSaysSoAndKeepsTheLog) {
+TEST_F(LogFileLinuxTest, RunningOutOfMemoryInOpenSaysSoAndKeepsTheLog) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer aborts on a failed allocation instead of throwing";
 #else
@@ -90,7 +132,7 @@ TEST_F(LogFilePosixTest, RunningOutOfMemoryInOpenSaysSoAndKeepsTheLog) {
 
 // The overwrite question may stay up for long: what the name is may change meanwhile. A FIFO
 // (or a folder) that has come in the file's place stays, as it would had it been there first.
-TEST_F(LogFilePosixTest, SaveLooksAgainAfterTheQuestion) {
+TEST_F(LogFileLinuxTest, SaveLooksAgainAfterTheQuestion) {
     writeFile("turns", "old\r\n");
     log.Add_Entry("new");
     dialogs.answers = {zeltak::vbOK};
@@ -107,7 +149,7 @@ TEST_F(LogFilePosixTest, SaveLooksAgainAfterTheQuestion) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST_F(LogFilePosixTest, SaveThroughALinkReplacesTheFileItPointsToAndKeepsTheLink) {
+TEST_F(LogFileLinuxTest, SaveThroughALinkReplacesTheFileItPointsToAndKeepsTheLink) {
     writeFile("real.log", "old");
     ASSERT_TRUE(QFile::link(path("real.log"), path("link.log")));
     dialogs.answers = {zeltak::vbOK};
@@ -117,7 +159,7 @@ TEST_F(LogFilePosixTest, SaveThroughALinkReplacesTheFileItPointsToAndKeepsTheLin
     EXPECT_EQ(readFile("real.log"), "\r\n");
 }
 
-TEST_F(LogFilePosixTest, SaveKeepsTheModeOfTheFileItReplaces) {
+TEST_F(LogFileLinuxTest, SaveKeepsTheModeOfTheFileItReplaces) {
     writeFile("mode.log", "old");
     ASSERT_TRUE(QFile::setPermissions(path("mode.log"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
@@ -129,7 +171,7 @@ TEST_F(LogFilePosixTest, SaveKeepsTheModeOfTheFileItReplaces) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(LogFilePosixTest, SaveNeverReplacesAFifoByAFile) {
+TEST_F(LogFileLinuxTest, SaveNeverReplacesAFifoByAFile) {
     log.Add_Entry("entry");
     ASSERT_EQ(mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
     save(path("fifo"));
@@ -148,7 +190,7 @@ struct FullDiskCase {
     friend void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class SaveOnAFullDiskTest : public LogFilePosixTest,
+class SaveOnAFullDiskTest : public LogFileLinuxTest,
                             public ::testing::WithParamInterface<FullDiskCase> {};
 
 TEST_P(SaveOnAFullDiskTest, SaysItCannotWriteAndLeavesTheDiskAsItWas) {
