@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The system's own conversions (MultiByteToWideChar, WideCharToMultiByte), through UTF-16. They
-// tell that a piece of text cannot be converted, not where: a piece that fails is gone
-// through again character by character, stepping by the code page's lead bytes, to find the
-// sequence to hand to onInvalid. Only code pages whose characters are one or two bytes (the
-// ANSI code pages, CP932 among them) and UTF-8 are known here: the system checks no others.
+// tell that a piece of text cannot be converted, not where: in a piece that fails, the longest
+// start that converts is found by halving, at the ends of characters (stepping by the code
+// page's lead bytes), and the sequence after it is handed to onInvalid. Only code pages whose
+// characters are one or two bytes (the ANSI code pages, CP932 among them) and UTF-8 are known here:
+// the system checks no others.
 namespace zeltak {
 
 namespace {
@@ -188,6 +190,8 @@ std::optional<std::string> CharsetConverter::convert(std::string_view in,
     std::string out;
     out.reserve(in.size() + in.size() / 2 + 16);
     std::wstring wide;
+    std::string probe;
+    std::vector<std::size_t> ends;
     std::size_t limit = PieceBytes;
     while (!in.empty()) {
         const std::size_t piece = pieceLength(from, in, limit);
@@ -197,24 +201,29 @@ std::optional<std::string> CharsetConverter::convert(std::string_view in,
             continue;
         }
         limit = FirstPieceAfterFailure;
-        // Character by character up to the one that fails; what comes before it goes out
-        // first, in one turn.
-        std::size_t good = 0;
-        while (good < piece) {
-            const std::size_t length = characterLength(from, in.substr(good));
-            std::string probe;
-            if (!decode(from, in.substr(good, length), wide) || !encode(to, wide, probe)) {
-                break;
-            }
-            good += length;
+        // The longest run of whole characters at its start that converts, by halving: the
+        // character after it is the one that fails. That run goes out first, in one turn.
+        ends.clear();
+        for (std::size_t at = 0; at < piece;) {
+            at += characterLength(from, in.substr(at));
+            ends.push_back(at);
         }
+        std::size_t converts = 0;        // characters known to convert
+        std::size_t fails = ends.size(); // characters known not to
+        while (fails - converts > 1) {
+            const std::size_t middle = converts + (fails - converts) / 2;
+            probe.clear();
+            if (decode(from, in.substr(0, ends[middle - 1]), wide) && encode(to, wide, probe)) {
+                converts = middle;
+            } else {
+                fails = middle;
+            }
+        }
+        const std::size_t good = converts == 0 ? 0 : ends[converts - 1];
         if (!decode(from, in.substr(0, good), wide) || !encode(to, wide, out)) {
             return std::nullopt; // the system changed its mind: nothing sound to hand on
         }
         in.remove_prefix(good);
-        if (good == piece) {
-            continue; // the piece failed as a whole only
-        }
         const std::size_t skip = std::min(onInvalid(in, out), in.size());
         if (skip == 0) {
             return std::nullopt;

@@ -176,7 +176,9 @@ void InstanceChannel::Private::acceptClient() {
         !client->busy ||
         ::GetOverlappedResult(client->handle.get(), &client->overlapped, &done, FALSE);
     client->busy = false;
-    client->notifier.release()->deleteLater(); // from within its own signal
+    // From within its own signal: it goes later, and hears nothing more meanwhile.
+    client->notifier->setEnabled(false);
+    client->notifier.release()->deleteLater();
     // The next one may come while this one is read.
     if (!makeListener(false)) {
         listener.reset();

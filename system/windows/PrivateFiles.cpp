@@ -18,17 +18,17 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-SECURITY_ATTRIBUTES privateAttributes() {
+SECURITY_ATTRIBUTES privateAttributes(Inheritance inheritance) {
     SECURITY_ATTRIBUTES attributes{};
     attributes.nLength = sizeof attributes;
-    attributes.lpSecurityDescriptor = privateSecurity();
+    attributes.lpSecurityDescriptor = privateSecurity(inheritance);
     attributes.bInheritHandle = FALSE;
     return attributes;
 }
 
 // false (GetLastError() set) when the folder was not made here.
 bool makeFolder(const std::string& folder) {
-    SECURITY_ATTRIBUTES attributes = privateAttributes();
+    SECURITY_ATTRIBUTES attributes = privateAttributes(Inheritance::ToWhatIsInside);
     return ::CreateDirectoryW(toWide(folder).c_str(),
                               attributes.lpSecurityDescriptor ? &attributes : nullptr) != 0;
 }
@@ -135,7 +135,7 @@ PrivateFolder makePrivateFolder(const std::string& path, MakeParents parents, Fo
 
 bool replacePrivateFile(const std::string& path, std::initializer_list<std::string_view> parts,
                         std::string& error) {
-    SECURITY_ATTRIBUTES attributes = privateAttributes();
+    SECURITY_ATTRIBUTES attributes = privateAttributes(Inheritance::None);
     std::wstring temporary;
     WinHandle file;
     for (unsigned attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {

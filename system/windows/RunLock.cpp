@@ -59,7 +59,7 @@ RunLock::Claim RunLock::claim(const std::string& path, std::string& error) {
     letGo();
     SECURITY_ATTRIBUTES attributes{};
     attributes.nLength = sizeof attributes;
-    attributes.lpSecurityDescriptor = privateSecurity();
+    attributes.lpSecurityDescriptor = privateSecurity(Inheritance::None);
     WinHandle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  attributes.lpSecurityDescriptor ? &attributes : nullptr,

@@ -106,23 +106,32 @@ bool isOwnerOrAdministration(PSID sid) {
            ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
 }
 
-PSECURITY_DESCRIPTOR privateSecurity() {
-    static const PSECURITY_DESCRIPTOR security = []() -> PSECURITY_DESCRIPTOR {
-        const std::wstring& sid = userSid();
-        if (sid.empty()) {
-            return nullptr;
-        }
-        // Protected: nothing the folder above grants comes in. OICI: what is made inside
-        // inherits the same.
-        const std::wstring sddl = L"D:P(A;OICI;FA;;;" + sid + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-        PSECURITY_DESCRIPTOR made = nullptr;
-        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                                    &made, nullptr)) {
-            return nullptr;
-        }
-        return made; // kept for the life of the process
-    }();
-    return security;
+namespace {
+
+// Never freed: kept for the life of the process, and still there inside exit().
+PSECURITY_DESCRIPTOR madeSecurity(const wchar_t* inheritance) {
+    const std::wstring& sid = userSid();
+    if (sid.empty()) {
+        return nullptr;
+    }
+    // Protected: nothing the folder above grants comes in.
+    const std::wstring ace = std::wstring(L";") + inheritance + L";FA;;;";
+    const std::wstring sddl = L"D:P(A" + ace + sid + L")(A" + ace + L"SY)(A" + ace + L"BA)";
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                &made, nullptr)) {
+        return nullptr;
+    }
+    return made;
+}
+
+} // namespace
+
+PSECURITY_DESCRIPTOR privateSecurity(Inheritance inheritance) {
+    // OICI: what is made inside a folder inherits the same.
+    static const PSECURITY_DESCRIPTOR folder = madeSecurity(L"OICI");
+    static const PSECURITY_DESCRIPTOR file = madeSecurity(L"");
+    return inheritance == Inheritance::ToWhatIsInside ? folder : file;
 }
 
 } // namespace zeltak

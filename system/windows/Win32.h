@@ -57,8 +57,9 @@ const std::wstring& userSid();
 bool isOwnerOrAdministration(PSID sid);
 
 // A security descriptor that lets only this user (and SYSTEM and the Administrators, who may
-// read every user's files anyway) in, inheritable by what is made inside; null when none
-// could be made. Made once and kept for the life of the process.
-PSECURITY_DESCRIPTOR privateSecurity();
+// read every user's files anyway) in; for a folder, what is made inside inherits it. Null when
+// none could be made.
+enum class Inheritance { None, ToWhatIsInside };
+PSECURITY_DESCRIPTOR privateSecurity(Inheritance inheritance);
 
 } // namespace zeltak
