@@ -169,7 +169,7 @@ while read -r folder; do
 done < <(find "$stage" -mindepth 1 -type d | sort -r)
 size_kb=$(du -sk --apparent-size "$stage" | cut -f1)
 
-makensis -V2 -NOCD \
+makensis -V2 -NOCD -INPUTCHARSET UTF8 \
     -DVERSION="$version" -DSIZE_KB="$size_kb" -DOUTFILE="$out/$name-setup.exe" \
     -DINSTALL_LIST="$out/nsis/install.nsh" -DUNINSTALL_LIST="$out/nsis/uninstall.nsh" \
     -DICON="$icon" \

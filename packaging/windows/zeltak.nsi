@@ -54,8 +54,32 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "GNU General Public License, version 3 
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
 
+LangString running ${LANG_ENGLISH} "ZELTAK is running. End it with X on the strip, then choose Retry."
+LangString running ${LANG_JAPANESE} "ZELTAK が動いています。ストリップの X で終了してから、再試行を選んでください。"
+
+; Windows lets no one write or delete a running program's files: installing or uninstalling
+; then would leave a mix of old and new files, or some behind. Silent, it ends with status 2.
+!macro refuseWhileRunning UN
+Function ${UN}refuseWhileRunning
+    IfFileExists "$INSTDIR\zeltak.exe" 0 done
+retry:
+    ClearErrors
+    FileOpen $0 "$INSTDIR\zeltak.exe" a
+    IfErrors 0 free
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(running)" /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
+    Quit
+free:
+    FileClose $0
+done:
+FunctionEnd
+!macroend
+!insertmacro refuseWhileRunning ""
+!insertmacro refuseWhileRunning "un."
+
 Section "ZELTAK"
     SetShellVarContext current
+    Call refuseWhileRunning
     !include "${INSTALL_LIST}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -79,6 +103,7 @@ SectionEnd
 ; keeps under %LOCALAPPDATA%\zeltak is the user's and stays.
 Section "Uninstall"
     SetShellVarContext current
+    Call un.refuseWhileRunning
     Delete "$SMPROGRAMS\ZELTAK.lnk"
     !include "${UNINSTALL_LIST}"
     Delete "$INSTDIR\uninstall.exe"

@@ -79,6 +79,8 @@ stage "a fresh wine prefix, set to Windows 10"
 # A program that crashes ends with its backtrace on stderr, not behind wine's crash dialog.
 "${in_prefix[@]}" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
     /d 0 /f >/dev/null
+# wineboot may return while the new prefix is still being set up; its processes end once it is.
+timeout 60 "${in_prefix[@]}" wineserver -w || fail "the new prefix did not settle within 60 s"
 version=$("${in_prefix[@]}" wine "$wininfo" --version | tr -d '\r')
 [[ $version == 10.* ]] || fail "the prefix reports Windows $version, not 10"
 localappdata=$("${in_prefix[@]}" winepath -u "$("${in_prefix[@]}" wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')")
@@ -153,6 +155,20 @@ wait_for 10 test "$(program_pids)" = "$first" ||
     fail "not the first zeltak.exe alone: $(program_pids | wc -l) running"
 wait_for 10 front_is 'ZELTAK - ' || fail "the running strip did not come to the front"
 [ "$(windows_titled "" '^ZELTAK - 00:00:00$' | wc -l)" -eq 1 ] || fail "a second strip appeared"
+
+stage "installing or uninstalling while the program runs is refused"
+status=0
+timeout 120 "${in_prefix[@]}" wine "$installer" /S || status=$?
+[ $status -eq 2 ] || fail "the installer, while zeltak.exe runs, ended with status $status, not 2"
+# _?= runs the uninstaller where it is, not from a copy, so its status is the test's to see.
+status=0
+timeout 120 "${in_prefix[@]}" wine "$instdir/uninstall.exe" /S "_?=$("${in_prefix[@]}" winepath -w "$instdir")" ||
+    status=$?
+[ $status -eq 2 ] || fail "the uninstaller, while zeltak.exe runs, ended with status $status, not 2"
+if [ ! -f "$instdir/Qt6Core.dll" ] || [ ! -f "$startmenu/ZELTAK.lnk" ]; then
+    fail "a refused uninstall removed files"
+fi
+[ "$(program_pids)" = "$first" ] || fail "the strip did not survive the refused installs"
 
 stage "dock mode: into Notepad's title bar"
 # Docked: the strip's right end 354 pixels left of Notepad's (950 twips and its own 291 px),
