@@ -85,4 +85,12 @@ fi
 flock -u 9
 exec 9>&-
 
-exec "${wineLocale[@]}" wine "$@"
+# The program's output goes through files of this run's own, handed on once wine has ended:
+# a process wine starts on the way (the desktop, a console, winedbg after a crash) would
+# otherwise inherit the caller's pipes and keep ctest waiting until the wineserver ends.
+out=$(mktemp) err=$(mktemp)
+trap 'cat "$out"; cat "$err" >&2; rm -f "$out" "$err"' EXIT
+trap 'exit 143' TERM INT
+status=0
+"${wineLocale[@]}" wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+exit $status
