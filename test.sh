@@ -5,7 +5,9 @@
 # Debian package built and installed into a fresh root of this machine's release, the same
 # again in a fresh Debian 13 root (scripts/test-in-debian-root.sh: one release build there),
 # the builds a packager makes (tests off; the null window system, with its unit and widget
-# tests), and a short fuzzing run of File > Open (clang builds it in build-fuzz/). Exits
+# tests), a short fuzzing run of File > Open (clang builds it in build-fuzz/), and the Windows
+# build (scripts/build-windows.sh: mingw-w64 and Qt for Windows, cached outside the clone) with
+# its unit and widget tests under wine and its installer and program under wine on Xvfb. Exits
 # non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -89,6 +91,19 @@ if cmake -S . -B build-null -DCMAKE_BUILD_TYPE=Release -DZELTAK_WITH_X11=OFF -DZ
 else
     status=1
 fi
+echo "== Windows: cross-built with mingw-w64, packaged, its unit and widget tests under wine"
+# No display for these: the programs run on Qt's offscreen platform, in the build's own wine
+# prefix. The windowed ones (the installer, the program docking) then get a display of their own.
+if ZELTAK_JOBS=$jobs scripts/build-windows.sh; then
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-windows -L 'unit|widget' --output-on-failure \
+        -j"$jobs" || status=1
+    echo "== Windows: the installer and the installed program under wine, on Xvfb + openbox"
+    scripts/with-xvfb.sh ctest --test-dir build-windows -L 'e2e|package' --output-on-failure \
+        --no-tests=error || status=1
+else
+    status=1
+fi
+
 if [ $status -ne 0 ]; then
     echo "== some tests FAILED"
 fi

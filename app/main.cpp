@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "FirstDockNotice.h"
 #include "FreedMemory.h"
+#include "GraphicalSession.h"
 #include "LogKeeper.h"
 #include "SingleInstance.h"
 #include "SystemClock.h"
@@ -24,35 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-// Qt aborts with advice to reinstall the application when no platform plugin can start, which
-// is no help to someone who started the program outside a desktop session. Platforms that need
-// no display server are left to Qt.
-bool needsADisplayThatIsMissing() {
-    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
-    for (const QByteArray& entry : chosen.split(';')) {
-        const QByteArray name = entry.split(':').first().trimmed();
-        for (const char* displayFree :
-             {"offscreen", "minimal", "minimalegl", "vnc", "linuxfb", "eglfs", "vkkhrdisplay"}) {
-            if (name == displayFree) {
-                return false;
-            }
-        }
-    }
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-// Docking reads and moves other applications' windows, which only X11 allows. Under a
-// Wayland session with XWayland the program therefore runs as an X11 client, unless the user
-// chose a platform explicitly.
-void preferX11() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        return;
-    }
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-}
 
 // A further strip opens this far below the designed place per instance before it (twips):
 // the strip with its title bar, and a gap.
@@ -148,18 +120,25 @@ int main(int argc, char** argv) {
     // answer without a display, and so without an application object.
     zeltak::ProgramTexts texts(zeltak::LocaleEnvironment::current(), zeltak::catalogueFolders());
     zeltak::CommandLine commandLine(texts);
-    if (const std::optional<int> status = commandLine.answerBeforeApplication(argc, argv)) {
-        return *status;
+    {
+        // What is said before the strip runs reaches the console it was started from.
+        const zeltak::CallersConsole console;
+        if (const std::optional<int> status = commandLine.answerBeforeApplication(argc, argv)) {
+            return *status;
+        }
+        // Qt aborts with advice to reinstall the application when no platform plugin can start,
+        // which is no help to someone who started the program outside a desktop session.
+        if (zeltak::graphicalSessionMissing()) {
+            std::fputs(
+                qPrintable(texts.translate(
+                    "main", "ZELTAK needs a graphical session: X11, or Wayland with XWayland.\n"
+                            "Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
+                            "desktop session.\n")),
+                stderr);
+            return 1;
+        }
     }
-    if (needsADisplayThatIsMissing()) {
-        std::fputs(qPrintable(texts.translate(
-                       "main", "ZELTAK needs a graphical session: X11, or Wayland with XWayland.\n"
-                               "Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
-                               "desktop session.\n")),
-                   stderr);
-        return 1;
-    }
-    preferX11();
+    zeltak::preferDockablePlatform();
     QApplication app(argc, argv);
     texts.install();
     if (const std::optional<int> status = commandLine.answerWithApplication(app)) {

@@ -40,6 +40,18 @@ const QString LogSuffix = QStringLiteral(".log");
 const QString LockSuffix = QStringLiteral(".lock");
 // QSaveFile's and our own temporary files: "<name>.log.XXXXXX" (TemporaryNameTail).
 
+// The folder's files whose names end in suffix, matched here rather than by a QDir name filter:
+// a filter is a wildcard run through QRegularExpression, whose JIT stack Qt keeps per thread and
+// frees when a thread it did not start ends. The writer's thread ends inside exit(), and on
+// Windows that freeing came after Qt's statics had gone: the program crashed as it ended, with
+// the log kept (seen under wine 8 with Qt 6.4).
+QFileInfoList filesEndingIn(const QDir& dir, QStringView suffix, QDir::Filters filters,
+                            QDir::SortFlags sort = QDir::NoSort) {
+    QFileInfoList files = dir.entryInfoList(filters, sort);
+    files.removeIf([suffix](const QFileInfo& file) { return !file.fileName().endsWith(suffix); });
+    return files;
+}
+
 // True while the run that owns this lock file lives.
 bool runIsLive(const QString& lockPath) {
     return RunLock::isHeld(systemPath(lockPath));
@@ -281,8 +293,7 @@ private:
         const QString own = fromSystemPath(name());
         // Newest first by the time of the last write: a run that went on all day is newer
         // than one started after it and ended at noon.
-        const QFileInfoList logs =
-            dir.entryInfoList({QStringLiteral("*") + LogSuffix}, QDir::Files, QDir::Time);
+        const QFileInfoList logs = filesEndingIn(dir, LogSuffix, QDir::Files, QDir::Time);
         for (qsizetype i = 0; i < logs.size(); ++i) {
             if (i >= KeptRuns) {
                 removeRun(m_folder, logs[i].completeBaseName());
@@ -293,8 +304,7 @@ private:
         }
         // Lock files left without a log by runs that were killed before their first write
         // went through.
-        for (const QFileInfo& lock :
-             dir.entryInfoList({QStringLiteral("*") + LockSuffix}, QDir::Files)) {
+        for (const QFileInfo& lock : filesEndingIn(dir, LockSuffix, QDir::Files)) {
             const QString name = lock.completeBaseName();
             if (name != own && !dir.exists(name + LogSuffix)) {
                 removeRun(m_folder, name);
@@ -307,11 +317,13 @@ private:
     void removeTemporaries() const {
         const QDir dir(m_folder);
         const QString own = fromSystemPath(name());
-        for (const QString& file :
-             dir.entryList({QStringLiteral("*") + LogSuffix + QStringLiteral(".") +
-                            QString(TemporaryNameTail, QLatin1Char('?'))},
-                           QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString run = file.first(file.size() - TemporaryNameTail - 1 - LogSuffix.size());
+        const QString tail = LogSuffix + QLatin1Char('.');
+        for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (file.size() <= tail.size() + TemporaryNameTail ||
+                !QStringView(file).chopped(TemporaryNameTail).endsWith(tail)) {
+                continue;
+            }
+            const QString run = file.first(file.size() - TemporaryNameTail - tail.size());
             if (!isRunName(run)) {
                 continue; // not ours
             }
@@ -518,8 +530,7 @@ void LogKeeper::keepAtExit() {
 
 LogFileRead LogKeeper::previousLog() const {
     const QString own = fromSystemPath(m_writer->name());
-    const QFileInfoList logs =
-        QDir(m_folder).entryInfoList({QStringLiteral("*") + LogSuffix}, QDir::Files, QDir::Time);
+    const QFileInfoList logs = filesEndingIn(QDir(m_folder), LogSuffix, QDir::Files, QDir::Time);
     for (const QFileInfo& info : logs) {
         const QString name = info.completeBaseName();
         if (name == own || runIsLive(m_folder + QLatin1Char('/') + name + LockSuffix)) {

@@ -11,6 +11,11 @@ bool isWaylandSession(const std::function<QString(const char* name)>& environmen
 }
 
 ChosenWindowSystem chooseWindowSystem(bool waylandSession, const BackendMakers& makers) {
+    if (makers.win32) {
+        if (auto win32 = makers.win32()) {
+            return {Backend::Win32, std::move(win32)};
+        }
+    }
     std::unique_ptr<WindowSystem> x11 = makers.x11 ? makers.x11() : nullptr;
     if (waylandSession) {
         if (makers.kwin) {
@@ -40,6 +45,9 @@ std::unique_ptr<WindowSystem> createWindowSystem(int instance) {
     const bool wayland =
         isWaylandSession([](const char* name) { return qEnvironmentVariable(name); });
     BackendMakers makers;
+    makers.win32 = [] {
+        return createWin32WindowSystem();
+    };
     makers.x11 = [] {
         return createX11WindowSystem();
     };

@@ -20,6 +20,9 @@ namespace zeltak {
 // X11 over the toolkit's own connection; rectangles in the toolkit's logical pixels.
 std::unique_ptr<WindowSystem> createX11WindowSystem();
 
+// Win32, where Qt runs on its Windows platform; rectangles in the toolkit's logical pixels.
+std::unique_ptr<WindowSystem> createWin32WindowSystem();
+
 // KWin: the front window comes from a script KWin runs for us, our own windows are left to
 // ownWindows (may be null). instance tells strips of one user apart (SingleInstance's slot).
 std::unique_ptr<WindowSystem> createKWinWindowSystem(std::unique_ptr<WindowSystem> ownWindows,
@@ -58,9 +61,10 @@ QString gnomeShellExtensionNotice(const GnomeShellExtensionReport& report);
 // The same from the shell of this session.
 QString gnomeShellExtensionNotice();
 
-enum class Backend { X11, KWin, GnomeShell, Null };
+enum class Backend { Win32, X11, KWin, GnomeShell, Null };
 
 struct BackendMakers {
+    std::function<std::unique_ptr<WindowSystem>()> win32;
     std::function<std::unique_ptr<WindowSystem>()> x11;
     std::function<std::unique_ptr<WindowSystem>(std::unique_ptr<WindowSystem> ownWindows)> kwin;
     std::function<std::unique_ptr<WindowSystem>(std::unique_ptr<WindowSystem> ownWindows)>
@@ -76,8 +80,10 @@ struct ChosenWindowSystem {
 // XWayland's, which knows nothing of native Wayland windows.
 bool isWaylandSession(const std::function<QString(const char* name)>& environment);
 
-// On X11 the X server knows every window. Under Wayland the compositor's integration comes
-// first, then XWayland alone (which still docks to X11 windows), then nothing.
+// On Windows the system knows every window, whatever the environment says (wine copies DISPLAY and
+// WAYLAND_DISPLAY into it). On X11 the X server knows every window. Under Wayland the
+// compositor's integration comes first, then XWayland alone (which still docks to X11 windows),
+// then nothing.
 ChosenWindowSystem chooseWindowSystem(bool waylandSession, const BackendMakers& makers);
 
 } // namespace zeltak

@@ -32,7 +32,24 @@ qt_options=(
 key=$(printf '%s\n' "$qt_version" "$gcc_version" "${qt_options[@]}" "$(cat "$toolchain")" |
     sha256sum | cut -c1-12)
 prefix=$cache/qt-$qt_version-mingw$gcc_version-$key
+
+# The translations of Qt's own texts (its dialogs' buttons) are qttranslations', which is not
+# built here: Debian's, of the same Qt version, are the same files. They go where Qt for
+# Windows looks for them (QLibraryInfo::TranslationsPath), into a Qt built before this was
+# done too, in one rename so that a build running meanwhile sees them all or none.
+add_translations() {
+    [ -d "$prefix/translations" ] && return 0
+    local host=/usr/share/qt6/translations staging
+    compgen -G "$host/qtbase_*.qm" >/dev/null ||
+        { echo "no $host/qtbase_*.qm: is qt6-translations-l10n installed?" >&2; return 1; }
+    staging=$(mktemp -d "$prefix/.translations.XXXXXX")
+    cp "$host"/qtbase_*.qm "$staging/"
+    chmod 755 "$staging"
+    mv -T "$staging" "$prefix/translations" 2>/dev/null || rm -rf "$staging"
+}
+
 if [ -f "$prefix/.complete" ]; then
+    add_translations
     echo "$prefix"
     exit 0
 fi
@@ -69,6 +86,7 @@ cmake --build "$work/build" -j"$jobs" >"$work/build.log" 2>&1 ||
     { grep -E -B2 -A10 'error|FAILED' "$work/build.log" | head -80 >&2; exit 1; }
 cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -30 "$work/install.log" >&2; exit 1; }
 echo "   built in $((SECONDS - started)) s" >&2
+add_translations
 touch "$prefix/.complete"
 rm -rf "$work"
 echo "$prefix"

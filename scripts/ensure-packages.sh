@@ -134,3 +134,17 @@ ZELTAK_GNOME_TEST_PACKAGES=(
     mutter gnome-shell gnome-shell-common gsettings-desktop-schemas
     qt6-wayland
 )
+
+# The Windows build (scripts/build-windows.sh): Qt for Windows cross-built from Debian's
+# qt6-base source (dpkg-source unpacks it) with the host's Qt tools and the mingw-w64 posix
+# compilers, GoogleTest's source for the tests, the translations of Qt's own texts, wine to run
+# the tests (the windowed ones under Xvfb and openbox, of ZELTAK_TEST_PACKAGES), NSIS for
+# the installer and zip for the zip (unzip for the installer test).
+ZELTAK_WINDOWS_PACKAGES=(
+    cmake ninja-build dpkg-dev
+    qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+    googletest
+    wine wine64 fonts-wine
+    nsis zip unzip
+)

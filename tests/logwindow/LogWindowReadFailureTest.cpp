@@ -16,8 +16,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 using namespace zeltak;
 using zeltak::test::ScriptedDialogs;
 
@@ -87,8 +85,8 @@ protected:
             const QString big = dir.filePath(QStringLiteral("big.log"));
             QFile file(big);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            // Sparse: one byte over the limit costs no disk space.
-            EXPECT_EQ(::ftruncate(file.handle(), off_t(MaxLogFileBytes) + 1), 0);
+            // Sparse where the file system can: one byte over the limit costs no disk space.
+            EXPECT_TRUE(file.resize(qint64(MaxLogFileBytes) + 1));
             return big;
         }
         case Failure::OutOfMemory:

@@ -110,7 +110,7 @@ protected:
     void SetUp() override {
         QStyle* style = QStyleFactory::create(QString::fromUtf8(GetParam().style));
         ASSERT_NE(style, nullptr) << "no style " << GetParam().style
-                                  << ": is adwaita-qt6 installed?";
+                                  << ": is its plugin installed (adwaita-qt6 on Linux)?";
         QApplication::setStyle(style);
         QApplication::setPalette(GetParam().palette());
         loadStrip();
@@ -146,8 +146,10 @@ Theme themes[] = {
      }},
     {"DarkFusion", darkFusionPalette},
     {"AdwaitaDark", adwaitaDarkPalette},
-    // adwaita-qt's own dark style paints buttons in its colours, not the palette's.
-    {"AdwaitaQtDarkStyle", [] { return QApplication::style()->standardPalette(); }, "Adwaita-Dark"},
+    // The system's own style (the build names it: adwaita-qt's dark one on Linux) paints
+    // buttons in its colours, not the palette's.
+    {ZELTAK_OWN_COLOURS_STYLE_CASE, [] { return QApplication::style()->standardPalette(); },
+     ZELTAK_OWN_COLOURS_STYLE},
 };
 INSTANTIATE_TEST_SUITE_P(Themes, ContrastTest, ::testing::ValuesIn(themes), zeltak::test::caseName);
 

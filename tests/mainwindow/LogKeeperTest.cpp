@@ -1,37 +1,37 @@
-#include "LogKeeper.h"
-#include "FakeClock.h"
-#include "FakeWindowSystem.h"
-#include "LogFile.h"
-#include "LogFileText.h"
-#include "ScriptedDialogs.h"
-#include "frmLogView.h"
-#include "frmZELTAK.h"
+#include "LogKeeperFixture.h"
+#include "PrivateFiles.h"
+#include "RunLock.h"
 
-#include <QDir>
-#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <functional>
-#include <memory>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 using zeltak::LogKeeper;
-using zeltak::test::FakeClock;
-using zeltak::test::FakeWindowSystem;
-using zeltak::test::ScriptedDialogs;
+using zeltak::test::fileBytes;
+using zeltak::test::LogKeeperTest;
 
 namespace {
+
+// Another run, live: it holds its lock file, made at path, as a run of the program does.
+class OtherLiveRun {
+public:
+    explicit OtherLiveRun(const QString& path) {
+        std::string error;
+        claimed = lock.claim(zeltak::systemPath(path), error) == zeltak::RunLock::Claim::Claimed;
+        EXPECT_TRUE(claimed) << error;
+    }
+    void end() { lock.letGo(); }
+
+    bool claimed = false;
+
+private:
+    zeltak::RunLock lock;
+};
 
 const QString NoFileMessage = QStringLiteral("ファイルが存在しません");
 
@@ -42,78 +42,6 @@ const std::string OddText = "typed\r\n"
                             "\xE6\x97\xA5\xE6\x9C\xAC"
                             " <00:00:05>  00:00:05\t\r\n"
                             "no end";
-
-std::string fileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "<no file>";
-    }
-    return file.readAll().toStdString();
-}
-
-class LogKeeperTest : public ::testing::Test {
-protected:
-    LogKeeperTest() { strip = startRun(); }
-
-    // A program start: the strip loaded, keeping its log in the folder.
-    std::unique_ptr<frmZELTAK> startRun(const QString& in = QString()) {
-        auto run = std::make_unique<frmZELTAK>(clock, windowSystem, dialogs, [] {});
-        run->keepLog(in.isEmpty() ? folder() : in);
-        run->Form_Load();
-        settle(*run);
-        return run;
-    }
-
-    QString folder() const { return dir.filePath(QStringLiteral("state/zeltak")); }
-    LogKeeper& keeper() const { return *strip->logKeeper(); }
-
-    // What the event loop does for a timer due at once, and with the writing thread's
-    // report; a later timer waits for the test.
-    static void settle(frmZELTAK& run) {
-        if (run.logKeeper()->timer->isActive() && run.logKeeper()->timer->interval() == 0) {
-            run.logKeeper()->keepDue();
-        }
-        run.logKeeper()->waitForWrites();
-    }
-    void settle() { settle(*strip); }
-
-    // Lets the fake clock run, the stopwatch tick and the pending write come due.
-    void runFor(double seconds) {
-        for (double t = 0.1; t <= seconds + 1e-9; t += 0.1) {
-            clock.advance(0.1);
-            if (strip->Timer1->isActive() && std::lround(t * 10) % 2 == 0) {
-                strip->Timer1_Timer();
-            }
-            strip->Timer3_Timer();
-            if (keeper().timer->isActive()) {
-                keeper().keepDue();
-            }
-            keeper().waitForWrites();
-        }
-    }
-
-    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-    std::string kept() const {
-        keeper().waitForWrites();
-        return fileBytes(keeper().filePath());
-    }
-    // The bytes a Save of the current log writes.
-    std::string expected() const {
-        return zeltak::Encode_Log_File(zeltak::Log_File_Text(strip->strLogSave()),
-                                       zeltak::Log_File_Charset());
-    }
-
-    QStringList files() const {
-        return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-
-    QTemporaryDir dir;
-    FakeClock clock;
-    FakeWindowSystem windowSystem;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<frmZELTAK> strip;
-};
 
 TEST_F(LogKeeperTest, ChangesReachTheFileOnTheNextTurnAndAtMostOnceASecond) {
     EXPECT_EQ(keeper().writes(), 0);
@@ -301,11 +229,10 @@ TEST_F(LogKeeperTest, ARunNeverTakesTheNameOfAnother) {
         const QString mineLock =
             QString(mine).replace(QStringLiteral(".log"), QStringLiteral(".lock"));
         // The other run's files under the name this run would take first.
-        int held = -1;
+        std::optional<OtherLiveRun> live;
         if (other.live) {
-            held =
-                ::open(QFile::encodeName(mineLock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            live.emplace(mineLock);
+            ASSERT_TRUE(live->claimed);
         } else {
             QFile file(mine);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -318,76 +245,12 @@ TEST_F(LogKeeperTest, ARunNeverTakesTheNameOfAnother) {
         if (other.live) {
             EXPECT_TRUE(QFile::exists(mineLock));
             EXPECT_FALSE(QFile::exists(mine));
-            ::close(held);
+            live->end();
         } else {
             EXPECT_EQ(fileBytes(mine), "ended\r\n");
             EXPECT_FALSE(QFile::exists(mineLock));
         }
     }
-}
-
-// The folder and the files say what the user did all day: nobody else may read them, whatever
-// the umask, and however the folder came to be there.
-TEST_F(LogKeeperTest, TheFolderAndItsFilesArePrivateWhateverTheUmask) {
-    const auto mode = [](const QString& path) {
-        struct stat info {};
-        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 01;
-    };
-    const mode_t umaskBefore = ::umask(0);
-    // A folder made anew, and its parent; then one that was there, open to all.
-    const QString fresh = dir.filePath(QStringLiteral("fresh/state/zeltak"));
-    const QString open = dir.filePath(QStringLiteral("open/zeltak"));
-    QDir().mkpath(open);
-    ::chmod(QFile::encodeName(open).constData(), 0777);
-    for (const QString& in : {fresh, open}) {
-        SCOPED_TRACE(in.toStdString());
-        strip = startRun(in);
-        click(strip->btnStart);
-        settle();
-        EXPECT_EQ(kept(), expected());
-        EXPECT_EQ(mode(in), 0700u);
-        EXPECT_EQ(mode(keeper().filePath()), 0600u);
-        EXPECT_EQ(mode(QString(keeper().filePath()).replace(".log", ".lock")), 0600u);
-    }
-    EXPECT_EQ(mode(dir.filePath(QStringLiteral("fresh/state"))), 0700u);
-    ::umask(umaskBefore);
-}
-
-// The folder removed while the program runs (a clean-up of ~/.local/state, say): the next
-// change makes it anew, with this run's lock in it again, so that the run stays live to others.
-TEST_F(LogKeeperTest, AFolderRemovedMeanwhileIsMadeAgainWithTheRunsLock) {
-    click(strip->btnStart);
-    settle();
-    const QString name = QFileInfo(keeper().filePath()).completeBaseName();
-    ASSERT_EQ(files().join(' '), name + ".lock " + name + ".log");
-    ASSERT_TRUE(QDir(folder()).removeRecursively());
-
-    clock.advance(1.0);
-    click(strip->btnReset);
-    settle();
-    EXPECT_EQ(kept(), expected());
-    const QString again = QFileInfo(keeper().filePath()).completeBaseName();
-    EXPECT_EQ(files().join(' '), again + ".lock " + again + ".log");
-    // Another program sees a live run: it neither removes its files nor offers its log.
-    auto other = startRun();
-    EXPECT_EQ(other->previousLog().status, zeltak::ReadStatus::NoFile);
-    EXPECT_TRUE(QFile::exists(keeper().filePath()));
-}
-
-TEST_F(LogKeeperTest, AFolderOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give a folder to another user; as any other user only "
-                        "the folder's own modes are tested (TheFolderAndItsFilesArePrivate...)";
-    }
-    QDir().mkpath(folder());
-    ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 65534, 65534), 0);
-    testing::internal::CaptureStderr();
-    click(strip->btnStart);
-    settle();
-    const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told, "zeltak: cannot keep the history log in " + folder().toStdString() +
-                        ": the folder belongs to another user\n");
-    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
 }
 
 // "<name>.log.XXXXXX": a write that a kill or a full disk cut short. Those of runs that are
@@ -400,9 +263,8 @@ TEST_F(LogKeeperTest, LeftoverTemporariesOfEndedRunsGo) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(file.fileName());
     };
     const QString live = QStringLiteral("2026-01-01T090000-7");
-    const int held = ::open(QFile::encodeName(folder() + '/' + live + ".lock").constData(),
-                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    OtherLiveRun held(folder() + '/' + live + ".lock");
+    ASSERT_TRUE(held.claimed);
     make(live + ".log.aB3dE9");
     make(QStringLiteral("2026-01-01T080000-6.log.Qx81Zz"));
     make(QStringLiteral("notes.log.backup"));
@@ -413,7 +275,7 @@ TEST_F(LogKeeperTest, LeftoverTemporariesOfEndedRunsGo) {
 
     // A run killed meanwhile.
     make(QStringLiteral("2026-01-01T100000-8-2.log.k9J2mN"));
-    ::close(held); // and the live one ended, before it logged anything
+    held.end(); // and the live one ended, before it logged anything
     click(strip->btnStart);
     settle();
     const QString mine = QFileInfo(keeper().filePath()).completeBaseName();
@@ -450,31 +312,6 @@ protected:
         return prompts;
     }
 };
-
-// Open makes up to three bytes of each byte of a file it takes (U+FFFD for an invalid one), so
-// a log may be kept larger than any file Open takes; it comes back all the same.
-TEST_F(PreviousLogTest, ALogLargerThanOpenTakesComesBack) {
-    QDir().mkpath(folder());
-    const std::size_t size = zeltak::MaxLogFileBytes + 3;
-    {
-        QFile file(folder() + QStringLiteral("/2026-01-01T090000-1.log"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const std::string line = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\r\n"; // 11 bytes
-        std::string chunk;
-        for (int i = 0; i < 100000; ++i) {
-            chunk += line;
-        }
-        std::size_t written = 0;
-        while (written + chunk.size() <= size - 2) {
-            written += static_cast<std::size_t>(file.write(chunk.data(), chunk.size()));
-        }
-        file.write(std::string(size - 2 - written, 'x').c_str());
-        file.write("\r\n");
-    }
-    const zeltak::LogFileRead previous = strip->previousLog();
-    EXPECT_EQ(previous.status, zeltak::ReadStatus::Ok);
-    EXPECT_EQ(previous.text.size(), size - 2);
-}
 
 TEST_F(PreviousLogTest, SitsAfterOpenInTheFileMenu) {
     QStringList items;
@@ -564,9 +401,8 @@ TEST_F(LogKeeperTest, OnlyTheLastTenRunsStayAndARunningOneIsNeverRemoved) {
     }
     // The oldest of all belongs to a program that still runs.
     makeRun(QStringLiteral("live"), 100);
-    const QByteArray liveLock = QFile::encodeName(folder() + "/live.lock");
-    const int fd = ::open(liveLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    OtherLiveRun live(folder() + "/live.lock");
+    ASSERT_TRUE(live.claimed);
     // A lock file of a killed run that never wrote its log.
     ASSERT_TRUE(QFile(folder() + "/orphan.lock").open(QIODevice::WriteOnly));
     survivors << QStringLiteral("live.log") << QStringLiteral("live.lock")
@@ -577,7 +413,7 @@ TEST_F(LogKeeperTest, OnlyTheLastTenRunsStayAndARunningOneIsNeverRemoved) {
     settle();
     survivors.sort();
     EXPECT_EQ(files(), survivors);
-    ::close(fd);
+    live.end();
 }
 
 TEST_F(LogKeeperTest, AnUnwritableFolderIsToldOnceAndRetriedOnTheNextChange) {

@@ -24,7 +24,7 @@ using zeltak::test::StripFixture;
 namespace {
 
 struct Look {
-    const char* style;
+    std::string style;
     double scale;
     std::string name;
 };
@@ -71,9 +71,9 @@ protected:
     TimeDisplayTest() : StripFixture(Load::Later) {}
 
     void SetUp() override {
-        QStyle* style = QStyleFactory::create(QString::fromUtf8(GetParam().style));
+        QStyle* style = QStyleFactory::create(QString::fromStdString(GetParam().style));
         ASSERT_NE(style, nullptr) << "no style " << GetParam().style
-                                  << ": is adwaita-qt6 installed?";
+                                  << ": is its plugin installed (adwaita-qt6 on Linux)?";
         QApplication::setStyle(style);
         loadStrip();
     }
@@ -104,18 +104,21 @@ TEST_P(TimeDisplayTest, EveryDigitIsWhole) {
 // A style chosen while the strip is open (a desktop's theme switch) polishes the box anew.
 TEST_P(TimeDisplayTest, EveryDigitIsWholeAfterTheStyleChanges) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setStyle(QStyleFactory::create(QString::fromUtf8(GetParam().style)));
+    QApplication::setStyle(QStyleFactory::create(QString::fromStdString(GetParam().style)));
     expectWholeDigits(window->txtTime, GetParam().scale);
 }
 
+// Qt's Fusion, and the styles of the system the build is for, which paint their own way
+// (the build names them: adwaita-qt's on Linux, Windows' own there).
 std::vector<Look> looks() {
     std::vector<Look> all;
-    for (const char* style : {"Fusion", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast",
-                              "Adwaita-HighContrastInverse"}) {
+    const QStringList styles =
+        QStringLiteral("Fusion," ZELTAK_SYSTEM_STYLES).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& style : styles) {
         for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
             all.push_back(
-                {style, scale,
-                 std::string(style) + "At" + std::to_string(static_cast<int>(scale * 100))});
+                {style.toStdString(), scale,
+                 style.toStdString() + "At" + std::to_string(static_cast<int>(scale * 100))});
         }
     }
     return all;

@@ -24,6 +24,7 @@ struct SessionCase {
     bool kwin;       // KWin's scripting answers on the session bus
     bool gnomeShell; // our shell extension answers
     Backend expected;
+    bool win32 = false; // Qt runs on its Windows platform
 };
 
 void PrintTo(const SessionCase& c, std::ostream* os) {
@@ -41,8 +42,13 @@ TEST_P(BackendChoice, PicksTheBackendTheSessionCallsFor) {
 
     WindowSystem* kwinOwnWindows = nullptr;
     bool kwinAsked = false;
+    bool x11Asked = false;
     BackendMakers makers;
+    makers.win32 = [&]() -> std::unique_ptr<WindowSystem> {
+        return c.win32 ? std::make_unique<FakeWindowSystem>() : nullptr;
+    };
     makers.x11 = [&]() -> std::unique_ptr<WindowSystem> {
+        x11Asked = true;
         return c.x11 ? std::make_unique<FakeWindowSystem>() : nullptr;
     };
     makers.kwin = [&](std::unique_ptr<WindowSystem> own) -> std::unique_ptr<WindowSystem> {
@@ -60,8 +66,11 @@ TEST_P(BackendChoice, PicksTheBackendTheSessionCallsFor) {
     const zeltak::ChosenWindowSystem chosen = zeltak::chooseWindowSystem(wayland, makers);
     EXPECT_EQ(chosen.backend, c.expected);
     ASSERT_NE(chosen.windowSystem, nullptr) << "there is always a window system, if only null";
-    if (!wayland) {
+    if (!wayland || c.win32) {
         EXPECT_FALSE(kwinAsked) << "an X11 session's server knows every window itself";
+    }
+    if (c.win32) {
+        EXPECT_FALSE(x11Asked) << "Windows knows every window; wine's DISPLAY is not ours";
     }
     if (c.expected == Backend::KWin) {
         EXPECT_EQ(kwinOwnWindows != nullptr, c.x11)
@@ -94,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     Backend::X11},
         SessionCase{"WaylandOnlyWithNothingToTalkTo", plasma, false, false, false, Backend::Null},
-        SessionCase{"NoDisplayAtAll", {}, false, false, false, Backend::Null}),
+        SessionCase{"NoDisplayAtAll", {}, false, false, false, Backend::Null},
+        SessionCase{"Windows", {}, false, false, false, Backend::Win32, true},
+        // wine copies DISPLAY and WAYLAND_DISPLAY from the Linux side into the environment.
+        SessionCase{"WineStartedFromAWaylandDesktop", plasma, true, true, true, Backend::Win32,
+                    true}),
     zeltak::test::caseName);
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "CaseName.h"
 #include "Dialogs.h"
+#include "CaseName.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileDialogPlacementTest, OpensOnItsOwnersCorner) {
     QWidget owner;
     owner.setFixedSize(291, 235);
-    owner.move(128, 110);
+    // Near the screen's left edge, so that the dialog fits to the right of the corner whatever
+    // its fonts make its width (Windows' are wider).
+    owner.move(16, 110);
     owner.show();
     zeltak::QtDialogs dialogs;
     for (bool save : {false, true}) {
