@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Translations.h"
+#include "UserFolders.h"
 
 #include <QCoreApplication>
 
@@ -91,9 +92,10 @@ CommandLine::CommandLine(const ProgramTexts& texts)
                                     "Open another strip even when one is running on this "
                                     "display.")),
       m_noKeep(QStringLiteral("no-keep"),
-               texts.translate("zeltak::CommandLine",
-                               "Do not keep the history log in $XDG_STATE_HOME/zeltak (by "
-                               "default ~/.local/state/zeltak), and do not read it there.")) {
+               texts
+                   .translate("zeltak::CommandLine",
+                              "Do not keep the history log in %1, and do not read it there.")
+                   .arg(UserFolders::stateInWords(QStringLiteral("zeltak")))) {
     m_parser.addOption(m_newInstance);
     m_parser.addOption(m_noKeep);
     m_parser.setApplicationDescription(

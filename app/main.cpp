@@ -5,6 +5,7 @@
 #include "FreedMemory.h"
 #include "GraphicalSession.h"
 #include "LogKeeper.h"
+#include "ProgramFolder.h"
 #include "SingleInstance.h"
 #include "SystemClock.h"
 #include "TerminationRequests.h"
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELTAK_VERSION));
     // The program's texts in the user's language, before anything is said: --help and --version
     // answer without a display, and so without an application object.
-    zeltak::ProgramTexts texts(zeltak::LocaleEnvironment::current(), zeltak::catalogueFolders());
+    zeltak::ProgramTexts texts(zeltak::LocaleEnvironment::current(),
+                               zeltak::catalogueFolders(zeltak::programFolder()));
     zeltak::CommandLine commandLine(texts);
     {
         // What is said before the strip runs reaches the console it was started from.

@@ -106,15 +106,13 @@ while [ ${#pending[@]} -gt 0 ]; do
     done < <(imports "$binary")
 done
 
-# The program's catalogues where it looks for them on Windows before Qt is up: Qt names the
-# program's folder and its data/ among the generic data folders there, and the program looks in
-# zeltak/translations of each. Qt's own go to translations/, Qt's folder for them when its
-# DLLs are beside the program (no qt.conf needed).
-mkdir -p "$stage/translations" "$stage/data/zeltak/translations"
+# The program's catalogues and Qt's own in translations/: the program looks there first, in its
+# own folder, and Qt does too when its DLLs are beside the program (no qt.conf needed).
+mkdir -p "$stage/translations"
 languages=(ja)
 for qm in "$build"/translations/zeltak_*.qm; do
     [ -f "$qm" ] || die "$build/translations holds no catalogue: build the program first"
-    cp "$qm" "$stage/data/zeltak/translations/"
+    cp "$qm" "$stage/translations/"
     language=${qm##*/zeltak_}
     languages+=("${language%.qm}")
 done

@@ -185,8 +185,8 @@ Neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session.
         <translation>Open another strip even when one is running on this display.</translation>
     </message>
     <message>
-        <source>Do not keep the history log in $XDG_STATE_HOME/zeltak (by default ~/.local/state/zeltak), and do not read it there.</source>
-        <translation>Do not keep the history log in $XDG_STATE_HOME/zeltak (by default ~/.local/state/zeltak), and do not read it there.</translation>
+        <source>Do not keep the history log in %1, and do not read it there.</source>
+        <translation>Do not keep the history log in %1, and do not read it there.</translation>
     </message>
     <message>
         <source>A stopwatch strip that stays above your windows and keeps a history of every lap.</source>

@@ -81,16 +81,18 @@ QString chooseCatalogue(const LocaleEnvironment& environment,
     return English;
 }
 
-QStringList catalogueFolders() {
-    // The program's folder without QCoreApplication, which may not exist yet.
-    const QString programFolder =
-        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
-    QStringList folders{programFolder + QStringLiteral("/translations")};
+QStringList catalogueFolders(const QString& programFolder) {
+    QStringList folders;
+    if (!programFolder.isEmpty()) {
+        folders.append(programFolder + QStringLiteral("/translations"));
+    }
     for (const QString& data :
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         folders.append(data + QStringLiteral("/zeltak/translations"));
     }
-    folders.append(programFolder + QStringLiteral("/../share/zeltak/translations"));
+    if (!programFolder.isEmpty()) {
+        folders.append(programFolder + QStringLiteral("/../share/zeltak/translations"));
+    }
     return folders;
 }
 

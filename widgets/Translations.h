@@ -30,10 +30,12 @@ struct LocaleEnvironment {
 QString chooseCatalogue(const LocaleEnvironment& environment,
                         const std::function<bool(const QString& name)>& hasCatalogue);
 
-// The folders searched for zeltak_<name>.qm, first match wins: beside the program (a build tree),
-// zeltak/translations in the XDG data folders (a translator's own copy in ~/.local/share comes
-// first there), and the installed share/zeltak/translations next to the program's bin folder.
-QStringList catalogueFolders();
+// The folders searched for zeltak_<name>.qm, first match wins: translations/ in the program's
+// folder (a build tree, the Windows package), zeltak/translations in the data folders (a
+// translator's own copy in ~/.local/share comes first there), and the installed
+// share/zeltak/translations next to the program's bin folder. Without a program folder (the
+// system did not say) only the data folders are searched.
+QStringList catalogueFolders(const QString& programFolder);
 
 // The program's own texts in the user's language. Unlike QCoreApplication::translate() it also
 // answers before QApplication exists (--help, the message for a missing display); once there is

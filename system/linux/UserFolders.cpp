@@ -23,4 +23,8 @@ QString UserFolders::runtime() {
     return !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : QString();
 }
 
+QString UserFolders::stateInWords(const QString& name) {
+    return QStringLiteral("$XDG_STATE_HOME/%1 (by default ~/.local/state/%1)").arg(name);
+}
+
 } // namespace zeltak

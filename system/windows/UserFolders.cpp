@@ -40,4 +40,8 @@ QString UserFolders::runtime() {
     return {};
 }
 
+QString UserFolders::stateInWords(const QString& name) {
+    return QStringLiteral("%LOCALAPPDATA%\\") + name;
+}
+
 } // namespace zeltak
