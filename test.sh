@@ -94,9 +94,11 @@ fi
 echo "== Windows: cross-built with mingw-w64, packaged, its unit and widget tests under wine"
 # No display for these: the programs run on Qt's offscreen platform, in the build's own wine
 # prefix. The windowed ones (the installer, the program docking) then get a display of their own.
+# A case that fails is run once more: under wine 8 a test program was seen, once in some ten
+# runs of the whole set, to end by SIGKILL after it had printed that every case passed.
 if ZELTAK_JOBS=$jobs scripts/build-windows.sh; then
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-windows -L 'unit|widget' --output-on-failure \
-        -j"$jobs" || status=1
+        --repeat until-pass:2 -j"$jobs" || status=1
     echo "== Windows: the installer and the installed program under wine, on Xvfb + openbox"
     scripts/with-xvfb.sh ctest --test-dir build-windows -L 'e2e|package' --output-on-failure \
         --no-tests=error || status=1

@@ -19,15 +19,16 @@ toolchain=$here/cmake/mingw-w64-x86_64.cmake
 qt_version=$(dpkg-query -W -f '${Version}' qt6-base-dev)
 gcc_version=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 
-# Widgets and QTest, with the third-party libraries Qt bundles; no OpenGL, D-Bus, SQL or
-# printing, which the program does not use. Debian's +dfsg source drops the Wintab headers
+# Widgets and QTest, with the third-party libraries Qt bundles; no OpenGL, D-Bus, network, XML,
+# SQL, printing or JPEG, which the program does not use. Debian's +dfsg source drops the Wintab headers
 # (tablet events) and patches in an Android deployment tool that cannot cross-build.
 qt_options=(
     -release -shared -nomake examples -nomake tests
     -xplatform win32-g++ -qt-host-path /usr
     -no-opengl -no-dbus -no-icu -no-feature-vulkan -no-feature-sql -no-feature-printsupport
-    -no-feature-concurrent -no-feature-tabletevent -no-feature-androiddeployqt -no-openssl
-    -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -no-feature-fontconfig
+    -no-feature-concurrent -no-feature-network -no-feature-xml -no-libjpeg
+    -no-feature-tabletevent -no-feature-androiddeployqt
+    -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre -no-feature-fontconfig
 )
 key=$(printf '%s\n' "$qt_version" "$gcc_version" "${qt_options[@]}" "$(cat "$toolchain")" |
     sha256sum | cut -c1-12)
