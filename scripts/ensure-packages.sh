@@ -139,7 +139,8 @@ ZELTAK_GNOME_TEST_PACKAGES=(
 # qt6-base source (dpkg-source unpacks it) with the host's Qt tools and the mingw-w64 posix
 # compilers, GoogleTest's source for the tests, the translations of Qt's own texts, wine to run
 # the tests (the windowed ones under Xvfb and openbox, of ZELTAK_TEST_PACKAGES), NSIS for
-# the installer and zip for the zip (unzip for the installer test).
+# the installer and zip for the zip (unzip for the installer test); locales, from which the code
+# page test compiles a Japanese locale.
 ZELTAK_WINDOWS_PACKAGES=(
     cmake ninja-build dpkg-dev
     qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
@@ -147,4 +148,5 @@ ZELTAK_WINDOWS_PACKAGES=(
     googletest
     wine wine64 fonts-wine
     nsis zip unzip
+    locales
 )
