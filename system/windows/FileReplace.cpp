@@ -4,24 +4,9 @@
 
 #include <QDir>
 
-#include <algorithm>
-
 namespace zeltak {
 
 namespace {
-
-bool writeAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        constexpr std::size_t Step = 1u << 30;
-        const auto size = static_cast<DWORD>(std::min(bytes.size(), Step));
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes.data(), size, &written, nullptr) || written == 0) {
-            return false;
-        }
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
 
 // Where the folder refuses a new file but the file itself may be written (a shared folder):
 // the file is rewritten in place, as editors do.

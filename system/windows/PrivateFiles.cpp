@@ -33,19 +33,6 @@ bool makeFolder(const std::string& folder) {
                               attributes.lpSecurityDescriptor ? &attributes : nullptr) != 0;
 }
 
-bool writeAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        constexpr std::size_t Step = 1u << 30;
-        const auto size = static_cast<DWORD>(std::min(bytes.size(), Step));
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes.data(), size, &written, nullptr) || written == 0) {
-            return false;
-        }
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 // Six characters of a name no other run picks at the same moment: the process id, the clock
 // and a count, mixed.
 std::string temporaryTail(unsigned attempt) {

@@ -134,4 +134,17 @@ PSECURITY_DESCRIPTOR privateSecurity(Inheritance inheritance) {
     return inheritance == Inheritance::ToWhatIsInside ? folder : file;
 }
 
+bool writeAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        constexpr std::size_t Step = 1u << 30;
+        const auto size = static_cast<DWORD>(std::min(bytes.size(), Step));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), size, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
 } // namespace zeltak

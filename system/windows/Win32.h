@@ -19,6 +19,9 @@ std::string fromWide(std::wstring_view wide);
 // lines on stderr are written (QString::toLocal8Bit()).
 std::string windowsErrorText(DWORD error);
 
+// Writes all of bytes to the file, in pieces WriteFile takes; false at the first that fails.
+bool writeAll(HANDLE file, std::string_view bytes);
+
 // Owns a Win32 handle: INVALID_HANDLE_VALUE and null own nothing.
 class WinHandle {
 public:
